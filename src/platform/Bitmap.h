@@ -1,0 +1,115 @@
+#pragma once
+// A device-independent bitmap in memory with the pixel formats a page can come in, and its BMP codec.
+//
+// Rows are kept top row first, each padded to a multiple of 4 bytes as in a BMP file, so
+// ScanLine(y) is the top row for y = 0 and ScanLine(1) - ScanLine(0) is the row stride.
+// Pixel layouts in memory (as in BMP files):
+//   pf1bit, pf4bit, pf8bit : palette indices, most significant bits first within a byte
+//   pf15bit                : little-endian 16-bit words x RRRRR GGGGG BBBBB
+//   pf16bit                : little-endian 16-bit words RRRRR GGGGGG BBBBB
+//   pf24bit                : bytes B, G, R
+//   pf32bit, pfDevice      : bytes B, G, R, X (the device is 32 bits deep on this platform)
+//   pfCustom               : CustomBitCount() bits per pixel (16 or 32) described by CustomMasks()
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class PixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+
+struct RGBQuad {
+    uint8_t Blue = 0, Green = 0, Red = 0, Reserved = 0;
+    bool operator==(const RGBQuad& o) const
+    {
+        return Blue == o.Blue && Green == o.Green && Red == o.Red && Reserved == o.Reserved;
+    }
+};
+
+struct BitMasks {
+    uint32_t Red = 0, Green = 0, Blue = 0, Alpha = 0;
+};
+
+// Colour depth of the display device, as the device context reports it (bits per pixel).
+int DeviceColorDepth();
+
+// Bits per pixel of a format (pfDevice gives the device depth, pfCustom 0).
+int PixelFormatBits(PixelFormat format);
+
+class Bitmap {
+public:
+    Bitmap();   // empty (0 x 0), pfDevice
+    Bitmap(const Bitmap& other);
+    Bitmap& operator=(const Bitmap& other);
+    Bitmap(Bitmap&&) noexcept;
+    Bitmap& operator=(Bitmap&&) noexcept;
+    ~Bitmap();
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    bool Empty() const { return width_ == 0 || height_ == 0; }
+
+    // Size changes keep the pixels that still fit (top-left anchored); new pixels are white
+    // (in palette formats the palette entry nearest to white). Sizes above kMaxSide a side or
+    // kMaxBytes of pixels raise EInvalidGraphic before anything is allocated; negative sizes
+    // count as 0.
+    void SetWidth(int width);
+    void SetHeight(int height);
+    void SetSize(int width, int height);
+
+    PixelFormat GetPixelFormat() const { return format_; }
+    // Converts the pixels to the new format: palettes are expanded, a fourth byte is dropped,
+    // 15/16-bit pixels are expanded to 8 bits a channel; to palette formats by nearest colour in
+    // a standard palette. Setting pfCustom raises EInvalidGraphic.
+    void SetPixelFormat(PixelFormat format);
+    int BitsPerPixel() const;   // bits of one pixel in memory (pfDevice: DeviceColorDepth())
+
+    // Row y, top row first. Raises std::out_of_range for a row outside the bitmap.
+    uint8_t* ScanLine(int y);
+    const uint8_t* ScanLine(int y) const;
+    ptrdiff_t RowStride() const { return stride_; }
+
+    // Palette of 1/4/8-bit bitmaps (2, 16 or 256 entries); empty for other formats.
+    const std::vector<RGBQuad>& Palette() const { return palette_; }
+    void SetPalette(const std::vector<RGBQuad>& palette);
+
+    // Layout of a pfCustom bitmap.
+    int CustomBitCount() const { return customBits_; }
+    const BitMasks& CustomMasks() const { return customMasks_; }
+
+    // Copies size, format, palette and pixels.
+    void Assign(const Bitmap& source);
+
+    // Colour of pixel (x, y) as B, G, R (for tests and painting; any format).
+    RGBQuad PixelColor(int x, int y) const;
+
+    // BMP files. LoadFromFile raises EFOpenError "Cannot open file <path>" for a missing or
+    // unreadable file and EInvalidGraphic "Bitmap image is not valid" for anything it cannot
+    // decode; the bitmap is unchanged on failure. SaveToFile writes an uncompressed BMP of the
+    // bitmap's format (raises EWriteError "Unable to write to <path>" on failure).
+    void LoadFromFile(const std::string& path);
+    void SaveToFile(const std::string& path) const;
+    void LoadFromMemory(const uint8_t* data, size_t size);   // EInvalidGraphic on failure
+    std::vector<uint8_t> SaveToMemory() const;
+
+    // Bumped by every change of size, format or pixels (every non-const ScanLine call counts as a
+    // change); lets a painter know when its cached copy is stale.
+    uint64_t Generation() const { return generation_; }
+
+    // Largest page accepted from a file or a size change: 30000 pixels a side, 1 GiB of pixels.
+    static constexpr int kMaxSide = 30000;
+    static constexpr uint64_t kMaxBytes = uint64_t(1) << 30;
+
+private:
+    friend class BmpCodec;
+    void Reallocate(int width, int height, PixelFormat format, bool keepPixels);
+
+    int width_ = 0;
+    int height_ = 0;
+    PixelFormat format_ = PixelFormat::pfDevice;
+    ptrdiff_t stride_ = 0;
+    std::vector<uint8_t> pixels_;
+    std::vector<RGBQuad> palette_;
+    int customBits_ = 0;
+    BitMasks customMasks_;
+    uint64_t generation_ = 0;
+};
