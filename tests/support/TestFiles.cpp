@@ -1,0 +1,86 @@
+#include "support/TestFiles.h"
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir()
+{
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = fs::temp_directory_path() /
+            ("folivant-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+             std::to_string(rd() % 100000));
+        std::error_code ec;
+        if (fs::create_directory(candidate, ec)) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    // Tests may leave read-only files behind; make everything writable before removing it.
+    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+Bitmap MakeBitmap24(int width, int height, const std::function<RGBQuad(int x, int y)>& colour)
+{
+    Bitmap b;
+    b.SetPixelFormat(PixelFormat::pf24bit);
+    b.SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = b.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            RGBQuad c = colour(x, y);
+            row[3 * x] = c.Blue;
+            row[3 * x + 1] = c.Green;
+            row[3 * x + 2] = c.Red;
+        }
+    }
+    return b;
+}
+
+Bitmap MakePatternBitmap(int width, int height, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> noise(static_cast<size_t>(width) * height * 3);
+    for (auto& v : noise)
+        v = static_cast<uint8_t>(rng());
+    size_t i = 0;
+    return MakeBitmap24(width, height, [&](int, int) {
+        RGBQuad c;
+        c.Blue = noise[i++];
+        c.Green = noise[i++];
+        c.Red = noise[i++];
+        return c;
+    });
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}

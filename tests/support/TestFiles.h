@@ -1,0 +1,35 @@
+#pragma once
+// Test helpers: a temporary folder that cleans up after itself, and bitmaps made in code.
+#include "platform/Bitmap.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TempDir {
+public:
+    TempDir();    // a fresh, empty folder under the system's temporary folder
+    ~TempDir();   // removes it with everything in it
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::string Str() const { return path_.string(); }
+    // Path of a name inside the folder, as a string with '/' separators.
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A 24-bit bitmap whose pixel (x, y) is colour(x, y) as B, G, R.
+Bitmap MakeBitmap24(int width, int height, const std::function<RGBQuad(int x, int y)>& colour);
+
+// A 24-bit bitmap with a pattern that differs at every pixel and channel (seeded).
+Bitmap MakePatternBitmap(int width, int height, uint32_t seed = 1);
+
+// Whole file contents; empty when the file cannot be read.
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
