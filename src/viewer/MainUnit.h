@@ -1,0 +1,192 @@
+#pragma once
+// The main window: two display slots, the pop-up menu with every command, and the viewer state
+// that all commands share. One instance, Form1, lives for the whole run.
+//
+// The handlers are spread over one .cpp per concern:
+//   MainUnit.cpp      design (controls, menu), start-up, settings, shut-down, caption and window size
+//   Opening.cpp       the open command, the command-line opening, FileCopy/FileDelete/FileAttrSetFunc
+//   DisplayModes.cpp  the six mode commands, FormResize, the rotation step
+//   PageKeys.cpp      FormKeyDown, mnuWarnClick
+//   Jumps.cpp         DalsenJump, CodaJump, mnuCodaClick
+//   AutoScale.cpp     mnuScaleClick, the overlays, mnuImgResizingClick
+//   Accessories.cpp   music, help, maker information, About
+#include "platform/Application.h"
+#include "platform/Bitmap.h"
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "platform/Menus.h"
+
+#include <memory>
+#include <string>
+
+class TForm1 : public Form {
+public:
+    // Builds the designed window and runs FormCreate; firstArgument is the first command-line
+    // argument (empty when there is none).
+    explicit TForm1(const std::string& firstArgument = "");
+    // Runs FormDestroy (through the handler wrapper, so a failed settings write is reported).
+    ~TForm1() override;
+
+    // --- Controls -------------------------------------------------------------------------
+    Panel* Panel1 = nullptr;   // left slot frame
+    Panel* Panel2 = nullptr;   // right slot frame
+    Panel* Panel3 = nullptr;   // left header label
+    Panel* Panel4 = nullptr;   // left slot margins: bottom, right, left
+    Panel* Panel5 = nullptr;
+    Panel* Panel6 = nullptr;
+    Panel* Panel7 = nullptr;   // right header label
+    Panel* Panel8 = nullptr;   // right slot margins: bottom, right, left
+    Panel* Panel9 = nullptr;
+    Panel* Panel10 = nullptr;
+    Image* Image1 = nullptr;   // left page picture
+    Image* Image2 = nullptr;   // right page picture
+
+    PopupMenu* PopupMenu1 = nullptr;
+    MenuItem* mnuFileLoad = nullptr;
+    MenuItem* mnuDispMethod = nullptr;
+    MenuItem* mnuSinglePage = nullptr;
+    MenuItem* mnuDispCCW = nullptr;
+    MenuItem* mnuDispCW = nullptr;
+    MenuItem* N13 = nullptr;
+    MenuItem* mnuDispLeft = nullptr;
+    MenuItem* mnuDispRight = nullptr;
+    MenuItem* mnuDispCenter = nullptr;
+    MenuItem* mnuDualPage = nullptr;
+    MenuItem* mnuSetEnviron = nullptr;
+    MenuItem* mnuCaption = nullptr;
+    MenuItem* mnuScale = nullptr;
+    MenuItem* mnuCoda = nullptr;
+    MenuItem* mnuWarn = nullptr;
+    MenuItem* N1 = nullptr;
+    MenuItem* mnuImgResizing = nullptr;
+    MenuItem* N5 = nullptr;
+    MenuItem* mnuMusic = nullptr;
+    MenuItem* N2 = nullptr;
+    MenuItem* mnuViewNormal = nullptr;
+    MenuItem* mnuViewMax = nullptr;
+    MenuItem* mnuViewMin = nullptr;
+    MenuItem* N3 = nullptr;
+    MenuItem* mnuHelp = nullptr;
+    MenuItem* mnuManual = nullptr;
+    MenuItem* mnuTALVOR = nullptr;
+    MenuItem* MnuAbout = nullptr;
+    MenuItem* N4 = nullptr;
+    MenuItem* mnuExit = nullptr;
+
+    OpenDialog* OpenDialog1 = nullptr;   // score pages
+    OpenDialog* OpenDialog2 = nullptr;   // accompaniment recordings
+
+    // --- Viewer state ---------------------------------------------------------------------
+    std::string DisplayMode;      // "0".."5", or whatever the settings file held
+    std::string MoveAlm;          // "0" warning beep on, "1" off
+    std::string CaptionDispSet;   // "0" caption bar shown, "1" hidden
+    int ScoreLoaded = 0;
+    int PageIndex = 0;
+    int JumpTarget = 0;
+    std::string FirstPageFile;
+    std::string PageBase;
+    std::string PageFile;
+    std::string OpenedFile;
+    std::string CopyPattern;
+    std::string WorkDir;
+    std::string WorkBase;
+    std::string SourceDir;
+    std::string ScoreName;
+    std::string TempName;
+    std::string AttrFile;
+    int WorkChanged = 0;
+    int HasSecondPage = 0;
+    std::unique_ptr<Bitmap> RotateBmp;
+    int ScaledL = 0;
+    int ScaledR = 0;
+    Image* ScaleImageL = nullptr;
+    Image* ScaleImageR = nullptr;
+
+    // --- Start-up, settings, shut-down (MainUnit.cpp) ---------------------------------------
+    void FormCreate(Component* Sender);
+    void FormDestroy(Component* Sender);
+    void mnuExitClick(Component* Sender);
+    void HideCaptionBar();
+    void ShowCaptionBar();
+    void mnuCaptionClick(Component* Sender);
+    void mnuViewNormalClick(Component* Sender);
+    void mnuViewMaxClick(Component* Sender);
+    void mnuViewMinClick(Component* Sender);
+    std::string SettingsFile() const;   // InstallDir() + "Folivant.ini"
+
+    // --- Opening (Opening.cpp) ------------------------------------------------------------
+    void mnuFileLoadClick(Component* Sender);
+    void CommandLineOpen(const std::string& argument);
+    void FileCopy();
+    void FileDelete();
+    void FileAttrSetFunc();
+
+    // --- Display modes and the rotation step (DisplayModes.cpp) ---------------------------
+    void mnuDualPageClick(Component* Sender);
+    void mnuDispLeftClick(Component* Sender);
+    void mnuDispRightClick(Component* Sender);
+    void mnuDispCenterClick(Component* Sender);
+    void mnuDispCWClick(Component* Sender);
+    void mnuDispCCWClick(Component* Sender);
+    void FormResize(Component* Sender);
+    // Turns the bitmap of Image2 through RotateBmp: turns quarter turns counter-clockwise.
+    void RotationStep(int turns);
+
+    // --- Page keys (PageKeys.cpp) ---------------------------------------------------------
+    void FormKeyDown(Component* Sender, uint16_t& Key, TShiftState Shift);
+    void mnuWarnClick(Component* Sender);
+    void WarningBeep();   // MessageBeep(MB_OK) when mnuWarn is checked
+
+    // --- Segno and Coda (Jumps.cpp) -------------------------------------------------------
+    void mnuCodaClick(Component* Sender);
+    void DalsenJump();
+    void CodaJump();
+
+    // --- Auto-scale and the resizing command (AutoScale.cpp) -------------------------------
+    void mnuScaleClick(Component* Sender);
+    void ImgFilteringL();
+    void ImgFilteringR();
+    void ImageRMake();
+    void DiscardOverlayL();
+    void DiscardOverlayR();
+    // The overlay step of a slot: when auto-scale is on, discard and rebuild the slot's overlay.
+    void OverlayStepL();
+    void OverlayStepR();
+    void mnuImgResizingClick(Component* Sender);
+
+    // --- Accessories (Accessories.cpp) ----------------------------------------------------
+    void mnuMusicClick(Component* Sender);
+    void SearchWaveFile();
+    void SearchRAMFile();
+    void SearchMIDFile();
+    void OpenObject(const std::string& path);
+    void mnuManualClick(Component* Sender);
+    void mnuTALVORClick(Component* Sender);
+    void MnuAboutClick(Component* Sender);
+
+    // --- Shared helpers ---------------------------------------------------------------------
+    // Path of the page with 0-based index k: FirstPageFile for 0, else PageBase + k + ".BMP".
+    std::string PagePath(int k) const;
+    // Loads a page file into an image (errors reach the handler wrapper).
+    void LoadPage(Image* image, const std::string& path);
+    // The six mode items' check marks: exactly the given one on.
+    void CheckModeItem(MenuItem* item);
+
+private:
+    void CreateDesign();
+    void BuildMenu();
+    std::string firstArgument_;
+};
+
+// Cuts the last four characters (a dot and a three-letter extension) after trimming trailing
+// characters of code 32 or less; the length cut from is the length before trimming.
+std::string CutLastFour(const std::string& text);
+// Client width W times hundredths/100, exactly, rounded half to even (0.5, 0.56, 0.44).
+int ProportionalSize(int clientWidth, int hundredths);
+// (W / 100 as a double) x factor, rounded half to even (the centred mode).
+int CentreModeSize(int clientWidth, int factor);
+
+// The product's strings.
+extern const char* const kMainCaption;   // "폴리반(Folivant)"
+
+extern TForm1* Form1;
