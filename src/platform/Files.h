@@ -10,8 +10,11 @@ bool FileExists(const std::string& path);   // a regular file (through ResolvePa
 bool DirectoryExists(const std::string& path);
 
 // Attributes: read-only is the absence of the owner's write bit; hidden, system and archive have
-// no meaning here and read as 0 (archive is kept if a caller sets it).
-constexpr int faReadOnly = 0x01, faHidden = 0x02, faSysFile = 0x04, faArchive = 0x20;
+// no meaning here and read as 0 (archive is kept if a caller sets it: FileGetAttr reports it for
+// the rest of the run, until the file is deleted or replaced by ShellDelete/ShellCopy). A folder
+// reads faDirectory.
+constexpr int faReadOnly = 0x01, faHidden = 0x02, faSysFile = 0x04, faDirectory = 0x10,
+              faArchive = 0x20;
 int FileGetAttr(const std::string& path);              // -1 when the file does not exist
 int FileSetAttr(const std::string& path, int attr);    // 0 on success
 
@@ -21,11 +24,15 @@ bool MatchesPattern(const std::string& name, const std::string& pattern);
 
 // Copies every regular file directly in the pattern's folder whose name matches the pattern's
 // last component into folder, under the same names (replacing files there). Never follows links
-// out of the folder. 0 on success; non-zero when nothing matched or a copy failed.
-// A copy that takes more than a moment shows a progress window.
+// out of the folder; links in it are skipped, and a link at a destination name is replaced, never
+// written through. 0 on success; non-zero when nothing matched, a copy failed or the destination
+// folder is missing. A file copied onto itself counts as copied. A copy that takes more than half
+// a second shows a progress window (when there is a window system).
+// Trailing NUL characters of a request (its C terminators) are ignored.
 int ShellCopy(const std::string& pattern, const std::string& folder);
-// Deletes every regular file directly in the pattern's folder that matches. 0 on success
-// (also when nothing matched); non-zero when a deletion failed.
+// Deletes every regular file directly in the pattern's folder that matches (links are left
+// alone, nothing recurses). 0 on success (also when nothing matched); non-zero when a deletion
+// failed or the folder is missing.
 int ShellDelete(const std::string& pattern);
 
 // The install folder, with a trailing '/': $FOLIVANT_HOME when set, else
