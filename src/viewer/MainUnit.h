@@ -41,7 +41,7 @@ public:
     Image* Image1 = nullptr;   // left page picture
     Image* Image2 = nullptr;   // right page picture
 
-    PopupMenu* PopupMenu1 = nullptr;
+    ::PopupMenu* PopupMenu1 = nullptr;   // "::": Control::PopupMenu() hides the class name here
     MenuItem* mnuFileLoad = nullptr;
     MenuItem* mnuDispMethod = nullptr;
     MenuItem* mnuSinglePage = nullptr;
@@ -175,8 +175,21 @@ public:
 private:
     void CreateDesign();
     void BuildMenu();
+    // Start-up: the saved display mode's check marks, visibility and placement, then the widths.
+    void ApplySavedDisplayMode(int clientWidth);
+    void SetStartupWidths(int clientWidth);
+    // Opening helpers shared by the open command and the command-line opening.
+    void EnableScoreItems();                       // the eight items an opening enables
+    void TakeOpenedFile(const std::string& path);  // OpenedFile, CopyPattern, SourceDir
+    void CopyScoreToWork();                        // copy request; message on failure
+    void NameScore();                              // TempName, WorkBase, ScoreName, caption
+    void PresentOpenedScore();                     // page 1 (and 2) by the checked mode item
+    std::string WorkFolder() const;                // WorkDir without its trailing '/'
     std::string firstArgument_;
 };
+
+// "Page #" followed by the page number, the header label of a slot.
+std::string PageLabel(int pageNumber);
 
 // Cuts the last four characters (a dot and a three-letter extension) after trimming trailing
 // characters of code 32 or less; the length cut from is the length before trimming.
@@ -187,6 +200,9 @@ int ProportionalSize(int clientWidth, int hundredths);
 int CentreModeSize(int clientWidth, int factor);
 
 // The product's strings.
-extern const char* const kMainCaption;   // "폴리반(Folivant)"
+extern const char* const kMainCaption;          // "폴리반(Folivant)"
+extern const char* const kDeleteFailedMessage;  // the work copies could not be deleted
+extern const char* const kCopyFailedMessage;    // the score could not be copied to the work folder
+extern const char* const kSettingsSection;      // "Folivant"
 
 extern TForm1* Form1;

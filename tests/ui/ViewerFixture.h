@@ -28,6 +28,8 @@ protected:
     std::string MakeScore(const std::string& name, int pages, int width = 40, int height = 30,
                           const std::string& folder = "score");
     static RGBQuad PageColour(int page);
+    // Writes one page bitmap (PageColour(page), black mark at (0, 0)) to path.
+    static void WritePage(const std::string& path, int page, int width = 40, int height = 30);
     // The page number whose colour fills the bitmap's centre pixel (0 when none matches).
     static int PageShown(const Bitmap& bitmap);
 

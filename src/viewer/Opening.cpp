@@ -1,0 +1,243 @@
+// Opening a score: the open command, the command-line opening, and keeping the work folder in
+// step with the open score (FileCopy, FileDelete, FileAttrSetFunc).
+//
+// The work folder is the only place anything is written: copies go there, deletions name it as
+// their folder, and the attribute walk follows paths built from WorkDir. The score's own folder
+// is only ever read.
+#include "viewer/MainUnit.h"
+
+#include "dialogs/Coda.h"
+#include "platform/Files.h"
+
+namespace {
+
+void ShowFailure(const char* text) { Application->MessageBox(text, Application->Title, MB_OK); }
+
+}   // namespace
+
+void TForm1::EnableScoreItems()
+{
+    for (MenuItem* item : {mnuDispMethod, mnuCoda, mnuScale, mnuImgResizing, mnuMusic, mnuViewNormal,
+                           mnuViewMax, mnuViewMin})
+        item->SetEnabled(true);
+}
+
+void TForm1::TakeOpenedFile(const std::string& path)
+{
+    OpenedFile = path;
+    CopyPattern = CutLastFour(OpenedFile);
+    SourceDir = ExtractFilePath(OpenedFile);
+    // The request's own terminator ends the pattern; nothing else is needed after it here.
+    CopyPattern += "*.bmp";
+}
+
+void TForm1::CopyScoreToWork()
+{
+    if (ShellCopy(CopyPattern, WorkFolder()) != 0)
+        ShowFailure(kCopyFailedMessage);
+}
+
+void TForm1::NameScore()
+{
+    std::string name = UpperCaseAscii(ExtractFileName(OpenedFile));
+    const std::string workPath = WorkDir + name;
+    name = CutLastFour(name);
+    TempName = name;
+    WorkBase = CutLastFour(workPath);
+    ScoreName = name;
+    SetCaption(Caption() + "..." + name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The open command
+
+void TForm1::mnuFileLoadClick(Component*)
+{
+    // The overlays belong to the score on show; a new opening starts from the plain pages.
+    if (DisplayMode == "0" || DisplayMode == "1") {
+        Image1->SetEnabled(true);
+        DiscardOverlayL();
+    }
+    if (DisplayMode == "0" || DisplayMode == "2" || DisplayMode == "3" || DisplayMode == "4" ||
+        DisplayMode == "5") {
+        Image2->SetEnabled(true);
+        DiscardOverlayR();
+    }
+
+    SetCaption(kMainCaption);
+    if (Form3) {
+        Form3->Edit1->SetText("1");
+        Form3->Edit2->SetText("1");
+    }
+
+    PageIndex = 0;
+    WorkChanged = 0;
+    HasSecondPage = 0;
+    RotateBmp = std::make_unique<Bitmap>();
+
+    if (ScoreLoaded == 1)
+        mnuScale->SetEnabled(true);
+    mnuImgResizing->SetEnabled(true);
+
+    if (OpenDialog1->Execute()) {
+        ScoreLoaded = 1;
+        EnableScoreItems();
+
+        // TempName still names the previous score (empty at the first opening, which empties
+        // the work folder).
+        if (ShellDelete(WorkDir + TempName + "*.*") != 0)
+            ShowFailure(kDeleteFailedMessage);
+
+        TakeOpenedFile(OpenDialog1->FileName);
+        CopyScoreToWork();
+        NameScore();
+        PresentOpenedScore();
+    }
+
+    // A cancelled dialog lands here too: the probe and the attribute walk use the unchanged
+    // FirstPageFile.
+    PageBase = CutLastFour(FirstPageFile);
+    PageFile = PageBase + std::to_string(PageIndex + 1) + ".BMP";
+    if (FileExists(PageFile))
+        HasSecondPage = 1;
+    FileAttrSetFunc();
+}
+
+void TForm1::PresentOpenedScore()
+{
+    const std::string firstPage = WorkBase + ".BMP";
+
+    if (mnuDualPage->Checked()) {
+        LoadPage(Image1, firstPage);
+        Image1->Show();
+        Panel3->SetCaption(PageLabel(PageIndex + 1));
+        OverlayStepL();
+    } else if (mnuDispLeft->Checked()) {
+        LoadPage(Image1, firstPage);
+        Panel3->SetCaption(PageLabel(PageIndex + 1));
+        OverlayStepL();
+    } else if (mnuDispRight->Checked() || mnuDispCenter->Checked()) {
+        LoadPage(Image2, firstPage);
+        Panel7->SetCaption(PageLabel(PageIndex + 1));
+        OverlayStepR();
+    } else if (mnuDispCW->Checked()) {
+        LoadPage(Image2, firstPage);
+        RotationStep(1);
+        Panel7->SetCaption(PageLabel(PageIndex + 1));
+        OverlayStepR();
+    } else if (mnuDispCCW->Checked()) {
+        LoadPage(Image2, firstPage);
+        RotationStep(3);
+        Image2->Show();
+        Panel7->SetCaption(PageLabel(PageIndex + 1));
+        OverlayStepR();
+    }
+
+    FirstPageFile = firstPage;
+    AttrFile = FirstPageFile;
+    PageBase = CutLastFour(FirstPageFile);
+
+    if (mnuDualPage->Checked()) {
+        PageFile = PageBase + std::to_string(PageIndex + 1) + ".BMP";
+        if (FileExists(PageFile)) {
+            LoadPage(Image2, PageFile);
+            Image2->Show();
+            Panel7->SetCaption(PageLabel(PageIndex + 2));
+            OverlayStepR();
+        } else {
+            Panel7->SetCaption("");
+            Image2->Hide();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The command-line opening (the last step of FormCreate; the dialogs do not exist yet)
+
+void TForm1::CommandLineOpen(const std::string& argument)
+{
+    ScoreLoaded = 1;
+    EnableScoreItems();
+
+    TakeOpenedFile(argument);
+    // No deletion first: a fresh run owns no copies yet.
+    CopyScoreToWork();
+    NameScore();
+
+    const std::string firstPage = WorkBase + ".BMP";
+    auto takeFirstPage = [this, &firstPage] {
+        FirstPageFile = firstPage;
+        AttrFile = FirstPageFile;
+        PageBase = CutLastFour(FirstPageFile);
+        PageFile = PageBase + std::to_string(PageIndex + 1) + ".BMP";
+    };
+
+    if (DisplayMode == "0" || DisplayMode == "1") {
+        Panel3->SetCaption(PageLabel(PageIndex + 1));
+        LoadPage(Image1, firstPage);
+        takeFirstPage();
+        FileAttrSetFunc();
+        if (FileExists(PageFile)) {
+            Panel7->SetCaption(PageLabel(PageIndex + 2));
+            LoadPage(Image2, PageFile);
+        }
+        PageBase = CutLastFour(FirstPageFile);
+        PageFile = PageBase + std::to_string(PageIndex + 1) + ".BMP";
+        if (FileExists(PageFile))
+            HasSecondPage = 1;
+    } else if (DisplayMode == "2" || DisplayMode == "3" || DisplayMode == "4" || DisplayMode == "5") {
+        Panel7->SetCaption(PageLabel(PageIndex + 1));
+        LoadPage(Image2, firstPage);
+        if (DisplayMode == "4")
+            RotationStep(1);
+        else if (DisplayMode == "5")
+            RotationStep(3);
+        takeFirstPage();
+        FileAttrSetFunc();
+    }
+    // Any other mode value shows no page; the path variables keep their empty start values.
+}
+
+// ---------------------------------------------------------------------------------------------
+// The work folder
+
+void TForm1::FileCopy()
+{
+    const std::string pattern = CutLastFour(OpenedFile) + "*.bmp";
+    if (ShellCopy(pattern, WorkFolder()) != 0)
+        ShowFailure(kCopyFailedMessage);
+    FileAttrSetFunc();
+
+    // Fresh copies replace whatever the overlays were built from: auto-scale goes off.
+    DiscardOverlayL();
+    DiscardOverlayR();
+    Image1->Show();
+    Image2->Show();
+    mnuScale->SetChecked(false);
+    mnuScale->SetEnabled(true);
+    mnuImgResizing->SetEnabled(true);
+}
+
+void TForm1::FileDelete()
+{
+    if (ShellDelete(WorkDir + ScoreName + "*.*") != 0)
+        ShowFailure(kDeleteFailedMessage);
+}
+
+void TForm1::FileAttrSetFunc()
+{
+    std::string file = AttrFile;
+    const std::string base = CutLastFour(AttrFile);
+    // A name too short for its four cut characters builds paths that reach back out of the
+    // work folder (Work/A.B gives .../Work.BMP); only the work copies are ours to change.
+    if (ExtractFilePath(file) != WorkDir)
+        return;
+    int i = 0;
+    // Page by page up to the first gap; other copies (NAMEX.BMP) keep what the copy gave them.
+    while (FileExists(file)) {
+        const int attributes = FileGetAttr(file);
+        FileSetAttr(file, attributes & faArchive);
+        ++i;
+        file = base + std::to_string(i) + ".BMP";
+    }
+}
