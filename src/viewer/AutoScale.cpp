@@ -1,12 +1,180 @@
 // Auto-scale overlays and the resizing command.
+//
+// An overlay is a second image control laid over a slot's page image, holding the page resampled
+// to exactly the control's size. The page images keep the unscaled pages; every overlay is built
+// from its slot's page image.
+//
+// Building an overlay ends by letting pending messages run, so a key press waiting in the input
+// queue (the second Page Up of a jump, a repeated page key) runs FormKeyDown inside the caller.
+// Nothing here holds on to an overlay across that point: every step reads ScaleImageL/R and
+// ScaledL/R as they are when it runs.
 #include "viewer/MainUnit.h"
 
-void TForm1::mnuScaleClick(Component*) {}
-void TForm1::ImgFilteringL() {}
-void TForm1::ImgFilteringR() {}
-void TForm1::ImageRMake() {}
-void TForm1::DiscardOverlayL() {}
-void TForm1::DiscardOverlayR() {}
-void TForm1::OverlayStepL() {}
-void TForm1::OverlayStepR() {}
-void TForm1::mnuImgResizingClick(Component*) {}
+#include "dialogs/Resizing.h"
+#include "imaging/resample.h"
+#include "platform/Files.h"
+
+#include <string>
+
+namespace {
+
+const char* const kReCopyQuestion = "Deleting changed image and re-copy the image.";
+
+bool ScaleOn(const TForm1& form) { return form.mnuScale->Checked(); }
+
+// Steps 1 to 5 of building an overlay: the page image is disabled, a stretched image control is
+// made over it with a bitmap of the control's size (height first, then width). The overlay
+// pointer and flag are set as soon as the control exists, so an error in a later step leaves a
+// discardable overlay behind.
+Image* MakeOverlay(Image* pageImage, Panel* slot, Image*& overlay, int& scaled)
+{
+    pageImage->SetEnabled(false);
+    overlay = new Image(slot);
+    scaled = 1;
+    overlay->SetAlign(alClient);
+    overlay->SetParent(slot);
+    Bitmap& bitmap = overlay->Picture()->Bitmap();
+    bitmap.SetHeight(overlay->Height());
+    bitmap.SetWidth(overlay->Width());
+    overlay->SetStretch(true);
+    return overlay;
+}
+
+// Steps 6 and 7: the page resampled into the overlay, then pending messages.
+void FillOverlay(Image* pageImage, Image* overlay)
+{
+    const FilterEntry& mitchell = FilterTable[kMitchellFilterIndex];
+    ResampleBitmap(pageImage->Picture()->Bitmap(), overlay->Picture()->Bitmap(), mitchell.Kernel,
+                   mitchell.Support);
+    pageImage->Picture()->Changed();
+    overlay->Picture()->Changed();
+    Application->ProcessMessages();
+}
+
+void Discard(Image*& overlay, int& scaled)
+{
+    if (scaled == 1) {
+        delete overlay;   // removes it from its panel and its owner
+        overlay = nullptr;
+    }
+    scaled = 0;
+}
+
+}  // namespace
+
+void TForm1::ImgFilteringL()
+{
+    Image* overlay = MakeOverlay(Image1, Panel1, ScaleImageL, ScaledL);
+    FillOverlay(Image1, overlay);
+}
+
+void TForm1::ImgFilteringR()
+{
+    Image* overlay = MakeOverlay(Image2, Panel2, ScaleImageR, ScaledR);
+    FillOverlay(Image2, overlay);
+}
+
+void TForm1::ImageRMake() { MakeOverlay(Image2, Panel2, ScaleImageR, ScaledR); }
+
+void TForm1::DiscardOverlayL() { Discard(ScaleImageL, ScaledL); }
+
+void TForm1::DiscardOverlayR() { Discard(ScaleImageR, ScaledR); }
+
+void TForm1::OverlayStepL()
+{
+    if (!ScaleOn(*this))
+        return;
+    DiscardOverlayL();
+    ImgFilteringL();
+}
+
+void TForm1::OverlayStepR()
+{
+    if (!ScaleOn(*this))
+        return;
+    DiscardOverlayR();
+    ImgFilteringR();
+}
+
+void TForm1::mnuScaleClick(Component*)
+{
+    if (mnuScale->Checked()) {
+        mnuScale->SetChecked(false);
+        Image1->Show();
+        // A two-page view of a score without a page 2 keeps its empty right slot.
+        Image2->SetVisible(!(DisplayMode == "0" && HasSecondPage == 0));
+        DiscardOverlayL();
+        DiscardOverlayR();
+        return;
+    }
+
+    mnuScale->SetChecked(true);
+    Image1->Hide();
+    Image2->Hide();
+    if (DisplayMode == "0") {
+        ImgFilteringL();
+        PageFile = PageBase + std::to_string(PageIndex + 1) + ".BMP";
+        if (FileExists(PageFile))
+            ImgFilteringR();
+        else
+            ImageRMake();
+        // On the last spread of a longer score the right slot has no page: its overlay stays
+        // out of sight, as Image2 does.
+        if (HasSecondPage == 1 && Panel7->Caption().empty() && ScaledR == 1)
+            ScaleImageR->Hide();
+    } else if (DisplayMode == "1") {
+        ImgFilteringL();
+    } else if (DisplayMode == "2" || DisplayMode == "3" || DisplayMode == "4" ||
+               DisplayMode == "5") {
+        ImgFilteringR();
+    }
+}
+
+void TForm1::mnuImgResizingClick(Component*)
+{
+    const bool leftSlotMode = DisplayMode == "0" || DisplayMode == "1";
+    const bool rightSlotMode = DisplayMode == "0" || DisplayMode == "2" || DisplayMode == "3" ||
+        DisplayMode == "4" || DisplayMode == "5";
+
+    // 1. The tool always starts with auto-scale off. The overlays may already be gone while the
+    //    item is still checked (a cancelled open dialog discards them), so only existing ones go.
+    if (ScaleOn(*this)) {
+        if (leftSlotMode)
+            DiscardOverlayL();
+        if (rightSlotMode)
+            DiscardOverlayR();
+    }
+    // 2-5.
+    mnuScale->SetChecked(false);
+    mnuScale->SetEnabled(false);
+    Image1->Show();
+    Image2->Show();
+    mnuImgResizing->SetEnabled(false);
+    Form4->NextButton->SetEnabled(false);
+
+    // 6. The result view's image area is Panel2 less its bevel and strips (32 pixels each way), so
+    //    every resized page comes out 2 pixels smaller than the page image each way.
+    if (leftSlotMode) {
+        Form4->Panel1->Show();
+        Form4->Panel2->Show();
+        Form4->Panel2->SetWidth(Image1->Width() + 30);
+        Form4->Panel2->SetHeight(Image1->Height() + 30);
+    } else if (rightSlotMode) {
+        Form4->Panel2->Show();
+        Form4->Panel2->SetWidth(Image2->Width() + 30);
+        Form4->Panel2->SetHeight(Image2->Height() + 30);
+    }
+
+    // 7. Pages resized by an earlier run are replaced by fresh copies before a new run.
+    if (WorkChanged == 1) {
+        if (Application->MessageBox(kReCopyQuestion, "", MB_OKCANCEL) != IDOK)
+            return;
+        FileDelete();
+        FileCopy();
+        WorkChanged = 0;
+    }
+
+    // 8.
+    Form4->RSImgSel->SetEnabled(true);
+    Form4->Show();
+}
