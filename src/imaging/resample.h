@@ -1,0 +1,84 @@
+#pragma once
+// Filtered resampling of one bitmap into another of any size: every source row is resampled to the
+// new width into a work bitmap, then every work column to the new height into the destination.
+// This file is the reference path; any faster path must give the same bytes, so the contributor
+// lists and the per-pixel step are exposed for reuse.
+#include "platform/Bitmap.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A filter: weight at a signed distance x in source pixels (already scaled by the caller).
+using FilterKernel = float (*)(float x);
+
+struct FilterEntry {
+    const char* Name;
+    FilterKernel Kernel;
+    float Support;   // radius of the kernel's non-zero part
+};
+
+// Kernel values are the exact value of the formula at the float argument, rounded once to float.
+// The polynomial kernels are computed exactly; Lanczos3 goes through sin(), so its values are
+// correctly rounded as far as the C library's sinl is (a few units in the 64th bit).
+float BoxKernel(float x);
+float TriangleKernel(float x);
+float HermiteKernel(float x);
+float BellKernel(float x);
+float BSplineKernel(float x);
+float Lanczos3Kernel(float x);
+float MitchellKernel(float x);
+// 1 at 0; otherwise sin(y) / y with y = pi * x rounded to float.
+float NormalizedSinc(float x);
+
+// Box, Triangle, Hermite, Bell, B-Spline, Lanczos3, Mitchell, in this order (the program uses
+// index 6, Mitchell with support 2).
+extern const std::array<FilterEntry, 7> FilterTable;
+constexpr int kMitchellFilterIndex = 6;
+
+struct Contributor {
+    int32_t SourceIndex;   // inside 0 .. n_in - 1, after the edge reflection
+    float Weight;          // never exactly 0
+};
+
+// Items holds the room of the list (one entry per source index its window can reach); Count of
+// them are in use.
+struct ContributorList {
+    int32_t Count = 0;
+    std::vector<Contributor> Items;
+};
+
+// The scale of one pass: n_out / n_in when n_in is 1, otherwise (n_out - 1) / (n_in - 1), so the
+// outer pixel centres of source and output meet. An output of 1 pixel from a larger source (which
+// would give a scale of 0) uses n_out / n_in too: its one pixel is the filtered source around
+// source pixel 0, with the kernel stretched over the whole source.
+float ResampleScale(int n_out, int n_in);
+
+// The contributor list of every output index of one pass (n_out lists; none when n_out < 1).
+std::vector<ContributorList> BuildContributors(int n_out, int n_in, float scale, FilterKernel kernel,
+                                               float support);
+
+// One output pixel (3 bytes) from the pixels at base + SourceIndex * step, weighted by the list.
+void ResamplePixel(const uint8_t* base, ptrdiff_t step, const ContributorList& list, uint8_t* out);
+
+// The two passes over 24-bit bitmaps, with the lists already built: rows of source into work
+// (work has source's height and the output width), then columns of work into destination.
+void ResampleRows(const Bitmap& source, Bitmap& work, const std::vector<ContributorList>& lists);
+void ResampleColumns(const Bitmap& work, Bitmap& destination, const std::vector<ContributorList>& lists);
+
+// Resizes source into destination, which keeps its size and has every pixel overwritten. The
+// source is converted to 24 bits per pixel in place, the destination is set to 24 bits. A source
+// less than 1 pixel wide or high raises Exception "Source bitmap too small" before either bitmap
+// is touched.
+void ResampleBitmap(Bitmap& source, Bitmap& destination, FilterKernel kernel, float support);
+
+extern const char* const kSourceTooSmallMessage;   // "Source bitmap too small"
+
+namespace resample_detail {
+// (a0 + a1 t + a2 t^2 + a3 t^3) / d for t >= 0, exactly, rounded once to float (|a_k| < 2^7,
+// 0 < d < 2^7, t < 4).
+float ExactCubic(int a0, int a1, int a2, int a3, int d, float t);
+// pi * x rounded once to float.
+float RoundedPiTimes(float x);
+}  // namespace resample_detail
