@@ -139,7 +139,7 @@ void Bitmap::Reallocate(int width, int height, PixelFormat format, bool keepPixe
             std::memcpy(pixels.data() + static_cast<size_t>(y) * stride, whiteRow.data(), stride);
     }
 
-    if (keepPixels && format == format_) {
+    if (keepPixels && format == format_ && !pixels_.empty()) {
         int keepRows = std::min(height, height_);
         uint64_t keepBits = static_cast<uint64_t>(std::min(width, width_)) * static_cast<uint64_t>(bits);
         size_t wholeBytes = static_cast<size_t>(keepBits / 8);
@@ -147,7 +147,8 @@ void Bitmap::Reallocate(int width, int height, PixelFormat format, bool keepPixe
         for (int y = 0; y < keepRows; ++y) {
             uint8_t* to = pixels.data() + static_cast<size_t>(y) * stride;
             const uint8_t* from = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(stride_);
-            std::memcpy(to, from, wholeBytes);
+            if (wholeBytes)
+                std::memcpy(to, from, wholeBytes);
             if (restBits) {
                 // Sub-byte pixels: the kept ones are the high bits of the last byte.
                 uint8_t highMask = static_cast<uint8_t>(0xFFu << (8 - restBits));
