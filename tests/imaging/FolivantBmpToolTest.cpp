@@ -1,0 +1,173 @@
+// The folivant-bmp tool, run as a person runs it: exit codes, messages and the files it writes.
+#include "imaging/ImgFlip.h"
+#include "imaging/resample.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// The tool is built beside the tests: <build>/src/tools/folivant-bmp next to <build>/tests/.
+std::string ToolPath()
+{
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return {};
+    return (self.parent_path().parent_path() / "src" / "tools" / "folivant-bmp").string();
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+ToolRun RunTool(const TempDir& dir, const std::vector<std::string>& args)
+{
+    const std::string tool = ToolPath();
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(tool.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const std::string outPath = dir.File("stdout.txt");
+    const std::string errPath = dir.File("stderr.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ToolRun run;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    const std::vector<uint8_t> out = ReadFileBytes(outPath);
+    const std::vector<uint8_t> err = ReadFileBytes(errPath);
+    run.out.assign(out.begin(), out.end());
+    run.err.assign(err.begin(), err.end());
+    return run;
+}
+
+class FolivantBmpTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(ToolPath()))
+            GTEST_SKIP() << "folivant-bmp is not built at " << ToolPath();
+        page_ = MakePatternBitmap(9, 6, 3);
+        page_.SaveToFile(dir_.File("page.bmp"));
+        WriteFileBytes(dir_.File("broken.bmp"), {'B', 'M', 0x10, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0});
+    }
+
+    Bitmap Load(const std::string& name)
+    {
+        Bitmap b;
+        b.LoadFromFile(dir_.File(name));
+        return b;
+    }
+
+    TempDir dir_;
+    Bitmap page_;
+};
+
+}  // namespace
+
+TEST_F(FolivantBmpTool, BadCommandLinesAndBadFilesFailWithAMessage)
+{
+    const std::string page = dir_.File("page.bmp");
+    const std::string out = dir_.File("out.bmp");
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {{}, 2, "no command given"},
+        {{"shrink", page}, 2, "unknown command 'shrink'"},
+        {{"info"}, 2, "info takes one FILE"},
+        {{"info", dir_.File("broken.bmp")}, 1, "Bitmap image is not valid"},
+        {{"info", dir_.File("missing.bmp")}, 1, "Cannot open file"},
+        {{"resample", "Gauss", page, out, "4", "4"}, 2, "unknown filter 'Gauss'"},
+        {{"resample", "Mitchell", page, out, "4x", "4"}, 2, "WIDTH and HEIGHT must be whole numbers"},
+        {{"resample", "Mitchell", page, out, "0", "4"}, 2, "WIDTH and HEIGHT must be whole numbers"},
+        {{"resample", "Mitchell", page, out, "4", "99999"}, 2, "WIDTH and HEIGHT must be whole numbers"},
+        {{"resample", "Mitchell", dir_.File("broken.bmp"), out, "4", "4"}, 1, "Bitmap image is not valid"},
+        {{"rotate", page, out, "-1"}, 2, "N must be a whole number"},
+        {{"rotate", page, out}, 2, "rotate takes IN OUT N"},
+        {{"rotate", page, dir_.File("no-such-folder/out.bmp"), "1"}, 1, "Unable to write to"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = c.args.empty() ? std::string("(nothing)") : c.args[0];
+        const ToolRun run = RunTool(dir_, c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << line << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << line << "\n" << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(FolivantBmpTool, HelpAndInfo)
+{
+    const ToolRun help = RunTool(dir_, {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("resample FILTER IN OUT WIDTH HEIGHT"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Lanczos3 Mitchell"), std::string::npos) << help.out;
+
+    Bitmap grey = MakePatternBitmap(5, 7, 1);
+    grey.SetPixelFormat(PixelFormat::pf8bit);
+    grey.SaveToFile(dir_.File("grey.bmp"));
+    const ToolRun info = RunTool(dir_, {"info", dir_.File("grey.bmp")});
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find(": 5 x 7 pixels, 8-bit, 256 palette entries"), std::string::npos) << info.out;
+}
+
+TEST_F(FolivantBmpTool, ResampleWritesTheLibraryResultAs24Bits)
+{
+    const ToolRun run = RunTool(dir_, {"resample", "mitchell", dir_.File("page.bmp"), dir_.File("out.bmp"), "14", "4"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Bitmap expected;
+    expected.SetSize(14, 4);
+    Bitmap source = page_;
+    ResampleBitmap(source, expected, MitchellKernel, 2.0f);
+    const Bitmap written = Load("out.bmp");
+    ASSERT_EQ(written.GetPixelFormat(), PixelFormat::pf24bit);
+    ASSERT_EQ(written.Width(), 14);
+    ASSERT_EQ(written.Height(), 4);
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(std::vector<uint8_t>(written.ScanLine(y), written.ScanLine(y) + 42),
+                  std::vector<uint8_t>(expected.ScanLine(y), expected.ScanLine(y) + 42))
+            << y;
+}
+
+TEST_F(FolivantBmpTool, RotateTurnsCounterClockwiseAndKeepsTheFormat)
+{
+    Bitmap indexed = page_;
+    indexed.SetPixelFormat(PixelFormat::pf4bit);
+    indexed.SaveToFile(dir_.File("indexed.bmp"));
+    for (int n : {1, 3, 4, 6}) {
+        const ToolRun run = RunTool(dir_, {"rotate", dir_.File("indexed.bmp"), dir_.File("turned.bmp"), std::to_string(n)});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        Bitmap expected = Load("indexed.bmp");
+        for (int k = 0; k < n; ++k)
+            ImgRotateCCW(expected);
+        const Bitmap turned = Load("turned.bmp");
+        ASSERT_EQ(turned.GetPixelFormat(), PixelFormat::pf4bit) << n;
+        ASSERT_EQ(turned.Width(), expected.Width()) << n;
+        ASSERT_EQ(turned.Height(), expected.Height()) << n;
+        for (int y = 0; y < turned.Height(); ++y)
+            for (int x = 0; x < turned.Width(); ++x)
+                ASSERT_EQ(turned.PixelColor(x, y), expected.PixelColor(x, y)) << n << ": " << x << "," << y;
+    }
+}
