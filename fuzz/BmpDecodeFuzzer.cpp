@@ -12,7 +12,7 @@
 namespace {
 
 // Small pages keep the fuzzer fast; the size check itself is the same code at any limit.
-constexpr uint64_t kFuzzMaxBytes = uint64_t(16) << 20;
+constexpr uint64_t kFuzzMaxBytes = uint64_t(1) << 20;
 
 void Check(bool condition, const char* what)
 {
@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> saved = bitmap.SaveToMemory();
     Bitmap again;
     again.LoadFromMemory(saved.data(), saved.size());
+    Check(again.SaveToMemory() == saved, "saving a loaded copy gives other bytes");
     Check(again.Width() == bitmap.Width() && again.Height() == bitmap.Height(), "round trip size");
     Check(again.GetPixelFormat() == bitmap.GetPixelFormat(), "round trip format");
     Check(again.Palette() == bitmap.Palette(), "round trip palette");

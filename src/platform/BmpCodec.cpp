@@ -365,6 +365,24 @@ private:
     int64_t x_ = 0, y_ = 0;   // y counts rows from the bottom
 };
 
+// Bytes and bits past a row's last pixel hold nothing; clearing them makes a saved file depend
+// on the pixels alone.
+void ClearRowPadding(uint8_t* pixels, uint64_t width, int bits, uint64_t stride, uint64_t height)
+{
+    const uint64_t usedBits = width * static_cast<uint64_t>(bits);
+    const uint64_t fullBytes = usedBits / 8;
+    const unsigned tailBits = static_cast<unsigned>(usedBits % 8);
+    for (uint64_t y = 0; y < height; ++y) {
+        uint8_t* row = pixels + y * stride;
+        uint64_t from = fullBytes;
+        if (tailBits) {
+            row[fullBytes] = static_cast<uint8_t>(row[fullBytes] & (0xFFu << (8 - tailBits)));
+            ++from;
+        }
+        std::memset(row + from, 0, static_cast<size_t>(stride - from));
+    }
+}
+
 }  // namespace
 
 Bitmap BmpCodec::Decode(const uint8_t* data, size_t size, uint64_t maxBytes)
@@ -407,6 +425,7 @@ Bitmap BmpCodec::Decode(const uint8_t* data, size_t size, uint64_t maxBytes)
     }
     b.pixels_.assign(static_cast<size_t>(stride * static_cast<uint64_t>(h.height)), fill);
     RleDecoder(in, h, b.pixels_.data(), stride).Run();
+    ClearRowPadding(b.pixels_.data(), static_cast<uint64_t>(h.width), bits, stride, static_cast<uint64_t>(h.height));
     return b;
 }
 

@@ -331,6 +331,9 @@ TEST(BmpCodec, DecodesRunLengthStreams)
                 // Skipped pixels are black, an entry the file's palette did not fill.
                 EXPECT_EQ(b.PixelColor(x, y), index == 9 ? kBlack : colours[size_t(index)]) << x << "," << y;
             }
+        // Saved uncompressed, it loads back to the same file bytes (no stray padding pixels).
+        Bytes saved = b.SaveToMemory();
+        EXPECT_EQ(Load(saved).SaveToMemory(), saved);
     }
 }
 
