@@ -23,6 +23,8 @@ public:
 
     // The first form created with this call becomes the main form.
     void RegisterForm(Form* form);
+    // A form going away; the main form's departure leaves the application without one.
+    void UnregisterForm(Form* form);
     Form* MainForm() const { return mainForm_; }
 
     Services& services() { return *services_; }
@@ -61,10 +63,12 @@ public:
 
 private:
     void DrainKeys();
+    void DeliverPendingKeys();
     Services* services_ = nullptr;
     Services* qtServices_ = nullptr;
     Form* mainForm_ = nullptr;
     bool terminated_ = false;
+    bool running_ = false;   // inside Run's event loop
     int depth_ = 0;
     bool draining_ = false;
     std::deque<uint16_t> keys_;

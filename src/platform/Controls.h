@@ -75,6 +75,10 @@ public:
     const std::vector<Component*>& Components() const { return owned_; }
     std::string Name;
 
+protected:
+    // Deletes the owned components, last created first.
+    void DestroyComponents();
+
 private:
     Component* owner_ = nullptr;
     std::vector<Component*> owned_;
@@ -112,10 +116,16 @@ public:
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
 
-    const TFont& Font() const { return font_; }
+    // Until a font or colour of its own is set, a control shows its parent's (ParentFont; ParentColor
+    // for the controls that start with it, such as labels).
+    const TFont& Font() const;
     void SetFont(const TFont& font);
-    TColor Color() const { return color_; }
+    bool ParentFont() const { return parentFont_; }
+    void SetParentFont(bool v);
+    TColor Color() const;
     void SetColor(TColor color);
+    bool ParentColor() const { return parentColor_; }
+    void SetParentColor(bool v);
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor cursor);
     const std::string& Hint() const { return hint_; }
@@ -143,10 +153,17 @@ protected:
     void AttachWidget(QWidget* widget);
     virtual void FontChanged() {}
     virtual void ColorChanged() {}
+    // The size changed (by the program, the parent's layout or the window): WinControls lay their
+    // children out again, forms also run OnResize.
+    virtual void Resized() {}
     void BoundsChanged();   // re-align the parent (aligned controls) and push the geometry
     friend class WinControl;
-    void ApplyGeometry();
-    void ApplyVisibility();
+    virtual void ApplyGeometry();
+    virtual void ApplyVisibility();
+    // Bounds set by the parent's layout: no new layout of the parent.
+    void PlaceByParent(int left, int top, int width, int height);
+    void NotifyFontChanged();
+    void NotifyColorChanged();
 
     WinControl* parent_ = nullptr;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
@@ -156,6 +173,8 @@ protected:
     TFont font_;
     TColor color_ = clBtnFace;
     TCursor cursor_ = crDefault;
+    bool parentFont_ = true;
+    bool parentColor_ = false;
     std::string hint_;
     bool showHint_ = false;
     ::PopupMenu* popupMenu_ = nullptr;
@@ -178,10 +197,14 @@ public:
     // alignment or visibility.
     void Realign();
 
+protected:
+    void Resized() override { Realign(); }
+
 private:
     friend class Control;
     std::vector<Control*> children_;
     bool realigning_ = false;
+    bool destroying_ = false;
 };
 
 // A panel: frame, bevels, caption text.
@@ -284,6 +307,7 @@ public:
 
 protected:
     void FontChanged() override;
+    void ColorChanged() override;
 
 private:
     std::string text_;
@@ -380,9 +404,18 @@ public:
     void WindowResized(int clientWidth, int clientHeight);
     void WindowStateChanged(TWindowState state);
 
+protected:
+    void Resized() override;
+    void ColorChanged() override;
+    void ApplyGeometry() override;
+    void ApplyVisibility() override;
+
 private:
     int FrameWidth() const;
     int FrameHeight() const;
+    void ApplyFrameFlags();
+    void ShowWindow();
+    void FillScreenIfNotMaximized();
     std::string caption_;
     TWindowState windowState_ = TWindowState::wsNormal;
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;

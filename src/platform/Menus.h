@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+class QAction;
+class QMenu;
+
 // A shortcut: virtual-key code with modifier bits.
 using TShortCut = uint32_t;
 constexpr TShortCut scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000;
@@ -45,6 +48,14 @@ public:
 private:
     friend class PopupMenu;
     void Sync();
+    void EnsureSubmenu();
+    // The user chose the item (menu or shortcut): it runs only if every menu above it is enabled.
+    void Triggered();
+    bool ReachableEnabled() const;
+    PopupMenu* RootMenu() const;
+    QAction* action_ = nullptr;
+    QMenu* submenu_ = nullptr;
+    PopupMenu* popup_ = nullptr;   // set on a pop-up menu's root item
     std::string caption_;
     bool checked_ = false, enabled_ = true, visible_ = true;
     TShortCut shortcut_ = 0;
@@ -66,5 +77,8 @@ public:
     MenuItem* FindShortCut(TShortCut shortcut);
 
 private:
+    friend class MenuItem;
+    void AttachItem(MenuItem* item);   // an item added after AttachTo joins the attached forms
     MenuItem root_;
+    std::vector<Form*> forms_;
 };

@@ -85,7 +85,7 @@ public:
     std::vector<About> abouts;
     std::vector<FileDialog> fileDialogs;
 
-    void Clear();
+    void Clear();   // forgets what was recorded; the scripted answers stay
 
     int messageBox(const std::string& text, const std::string& caption, unsigned flags) override;
     void beep(unsigned type) override;

@@ -1,0 +1,14 @@
+#pragma once
+// Pieces of the desktop services that are worth testing without a desktop.
+#include <QStringList>
+#include <QUrl>
+#include <string>
+
+// "text|pattern;pattern|text|pattern" as Qt name filters "text (pattern pattern)". A pattern
+// "*.*" means every file, as it does to the file dialog the filters were written for.
+QStringList QtNameFilters(const std::string& filter);
+
+// What openDocument hands to the desktop: http(s), ftp and mailto links and "www." addresses as
+// links, anything else as a local file (resolved without regard to letter case, made absolute).
+// File names are never parsed as URLs, so spaces, quotes, '#', '%' and ';' stay part of the name.
+QUrl DocumentUrl(const std::string& pathOrUrl);

@@ -1,0 +1,375 @@
+#include "platform/QtWidgets.h"
+
+#include "platform/Application.h"
+#include "platform/Menus.h"
+#include "platform/QtKeys.h"
+
+#include <QAbstractEventDispatcher>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QFont>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QString>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+QString QtString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string StdString(const QString& text) { return text.toUtf8().toStdString(); }
+
+QColor QtColor(TColor color) { return QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF); }
+
+QString QtFontFamily(const std::string& name)
+{
+    // The faces the forms were designed with, and the installed families that stand in for them.
+    static const struct {
+        const char* face;
+        const char* family;
+    } kFaces[] = {
+        {"Times New Roman", "Liberation Serif"}, {"MS Sans Serif", "Liberation Sans"},
+        {"Arial", "Liberation Sans"},            {"Courier New", "Liberation Mono"},
+        {"굴림", "NanumGothic"},                 {"굴림체", "NanumGothicCoding"},
+    };
+    for (const auto& f : kFaces)
+        if (name == f.face)
+            return QString::fromUtf8(f.family);
+    return QtString(name);
+}
+
+QFont QtFont(const TFont& font)
+{
+    QFont f(QtFontFamily(font.Name));
+    f.setPixelSize(std::max(1, font.Height));
+    f.setBold(font.Bold);
+    f.setItalic(font.Italic);
+    f.setUnderline(font.Underline);
+    return f;
+}
+
+QImage BitmapToQImage(const Bitmap& bitmap, bool transparent)
+{
+    const int w = bitmap.Width(), h = bitmap.Height();
+    if (w <= 0 || h <= 0)
+        return QImage();
+    QImage image(w, h, QImage::Format_RGB32);
+    const PixelFormat format = bitmap.GetPixelFormat();
+    const int bits = bitmap.BitsPerPixel();
+    for (int y = 0; y < h; ++y) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (format == PixelFormat::pf24bit || (bits == 32 && format != PixelFormat::pfCustom)) {
+            // The common page formats, read straight from the rows.
+            const uint8_t* in = bitmap.ScanLine(y);
+            const int step = bits / 8;
+            for (int x = 0; x < w; ++x, in += step)
+                out[x] = qRgb(in[2], in[1], in[0]);
+        } else {
+            for (int x = 0; x < w; ++x) {
+                RGBQuad c = bitmap.PixelColor(x, y);
+                out[x] = qRgb(c.Red, c.Green, c.Blue);
+            }
+        }
+    }
+    if (transparent) {
+        const QRgb key = image.pixel(0, h - 1);
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                if ((row[x] & 0xFFFFFF) == (key & 0xFFFFFF))
+                    row[x] = 0;
+        }
+    }
+    return image;
+}
+
+void RunGuarded(const std::function<void()>& handler)
+{
+    if (Application) {
+        Application->Guard(handler);
+        return;
+    }
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+}
+
+// --- ControlWidget -----------------------------------------------------------------------------
+
+ControlWidget::ControlWidget(Control* control, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), control_(control)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ControlWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    pressed_ = true;
+    event->accept();
+}
+
+void ControlWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !pressed_) {
+        event->ignore();
+        return;
+    }
+    pressed_ = false;
+    event->accept();
+    Control* control = control_;
+    if (control && rect().contains(event->position().toPoint()))
+        RunGuarded([control] { control->Click(); });   // may destroy this widget: touch nothing after
+}
+
+void ControlWidget::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    if (Control* control = control_)
+        RunGuarded([control] { control->MouseEnter(); });
+}
+
+void ControlWidget::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (Control* control = control_)
+        RunGuarded([control] { control->MouseLeave(); });
+}
+
+void ControlWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    ::PopupMenu* menu = control_ ? control_->PopupMenu() : nullptr;
+    if (!menu) {
+        event->ignore();   // the parent's pop-up menu, if it has one
+        return;
+    }
+    event->accept();
+    const QPoint at = event->globalPos();
+    RunGuarded([menu, at] { menu->Popup(at.x(), at.y()); });
+}
+
+// --- PanelWidget -------------------------------------------------------------------------------
+
+PanelWidget::PanelWidget(Panel* panel) : ControlWidget(panel) {}
+
+namespace {
+
+void DrawBevel(QPainter& p, QRect& r, TBevelCut cut, int width)
+{
+    if (cut == bvNone)
+        return;
+    const QColor light(255, 255, 255), dark(160, 160, 160);
+    const QColor& topLeft = cut == bvRaised ? light : dark;
+    const QColor& bottomRight = cut == bvRaised ? dark : light;
+    for (int i = 0; i < width && r.width() > 0 && r.height() > 0; ++i) {
+        p.fillRect(QRect(r.left(), r.top(), r.width(), 1), topLeft);
+        p.fillRect(QRect(r.left(), r.top(), 1, r.height()), topLeft);
+        p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), bottomRight);
+        p.fillRect(QRect(r.right(), r.top(), 1, r.height()), bottomRight);
+        r.adjust(1, 1, -1, -1);
+    }
+}
+
+Qt::Alignment QtAlignment(TAlignment a)
+{
+    switch (a) {
+    case taRightJustify:
+        return Qt::AlignRight;
+    case taCenter:
+        return Qt::AlignHCenter;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
+}   // namespace
+
+void PanelWidget::paintEvent(QPaintEvent*)
+{
+    auto* panel = static_cast<Panel*>(control());
+    if (!panel)
+        return;
+    QPainter p(this);
+    QRect r = rect();
+    p.fillRect(r, QtColor(panel->Color()));
+    if (panel->BorderStyle() == TBorderStyle::bsSingle) {
+        p.setPen(QColor(0, 0, 0));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        r.adjust(1, 1, -1, -1);
+    }
+    DrawBevel(p, r, panel->BevelOuter(), panel->BevelWidth());
+    r.adjust(panel->BorderWidth(), panel->BorderWidth(), -panel->BorderWidth(), -panel->BorderWidth());
+    DrawBevel(p, r, panel->BevelInner(), panel->BevelWidth());
+    if (!panel->Caption().empty()) {
+        p.setFont(QtFont(panel->Font()));
+        p.setPen(QtColor(panel->Font().Color));
+        p.drawText(r, QtAlignment(panel->Alignment()) | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QtString(panel->Caption()));
+    }
+}
+
+// --- ImageWidget -------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<ImageWidget*>& LiveImages()
+{
+    static std::vector<ImageWidget*> images;
+    return images;
+}
+
+void HookEventLoop()
+{
+    // Before the loop sleeps, pictures changed by the last handler get their repaint.
+    static QPointer<QAbstractEventDispatcher> hooked;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher || hooked == dispatcher)
+        return;
+    hooked = dispatcher;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+                     [] { RefreshChangedImages(); });
+}
+
+}   // namespace
+
+void RefreshChangedImages()
+{
+    for (ImageWidget* w : LiveImages())
+        w->refreshIfChanged();
+}
+
+ImageWidget::ImageWidget(Image* image) : ControlWidget(image)
+{
+    LiveImages().push_back(this);
+    HookEventLoop();
+}
+
+ImageWidget::~ImageWidget()
+{
+    auto& images = LiveImages();
+    images.erase(std::remove(images.begin(), images.end(), this), images.end());
+}
+
+void ImageWidget::refreshIfChanged()
+{
+    auto* image = static_cast<Image*>(control());
+    if (image && isVisible() && image->Picture()->Bitmap().Generation() != paintedGeneration_)
+        update();
+}
+
+void ImageWidget::updateCache()
+{
+    auto* image = static_cast<Image*>(control());
+    const Bitmap& bitmap = image->Picture()->Bitmap();
+    if (bitmap.Generation() == cacheGeneration_ && image->Transparent() == cacheTransparent_)
+        return;
+    cache_ = BitmapToQImage(bitmap, image->Transparent());
+    cacheGeneration_ = bitmap.Generation();
+    cacheTransparent_ = image->Transparent();
+}
+
+void ImageWidget::paintEvent(QPaintEvent*)
+{
+    auto* image = static_cast<Image*>(control());
+    if (!image)
+        return;
+    updateCache();
+    paintedGeneration_ = cacheGeneration_;
+    if (cache_.isNull())
+        return;
+    QRect target;
+    if (image->Stretch()) {
+        target = rect();
+    } else if (image->Center()) {
+        // Integer halves truncated toward zero, so a picture larger than the control loses as
+        // much on the left as on the right (one pixel less when the difference is odd).
+        target = QRect((width() - cache_.width()) / 2, (height() - cache_.height()) / 2, cache_.width(),
+                       cache_.height());
+    } else {
+        target = QRect(0, 0, cache_.width(), cache_.height());
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(target, cache_);
+}
+
+// --- LabelWidget -------------------------------------------------------------------------------
+
+LabelWidget::LabelWidget(Label* label) : ControlWidget(label) {}
+
+void LabelWidget::paintEvent(QPaintEvent*)
+{
+    auto* label = static_cast<Label*>(control());
+    if (!label)
+        return;
+    QPainter p(this);
+    if (!label->Transparent())
+        p.fillRect(rect(), QtColor(label->Color()));
+    p.setFont(QtFont(label->Font()));
+    p.setPen(QtColor(label->Font().Color));
+    p.drawText(rect(), QtAlignment(label->Alignment()) | Qt::AlignTop | Qt::TextSingleLine,
+               QtString(label->Caption()));
+}
+
+// --- FormWidget --------------------------------------------------------------------------------
+
+FormWidget::FormWidget(Form* form) : ControlWidget(form, nullptr, Qt::Window)
+{
+    // The form itself holds the keyboard focus, so the keys reach its key handler even though
+    // panels and images cover it.
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+}
+
+Form* FormWidget::form() const { return static_cast<Form*>(control()); }
+
+void FormWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!applyingGeometry && form())
+        form()->WindowResized(event->size().width(), event->size().height());
+}
+
+void FormWidget::keyPressEvent(QKeyEvent* event)
+{
+    const uint16_t key = VirtualKeyFromQt(event->key());
+    Form* f = form();
+    if (!key || !f) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    TShiftState shift;
+    shift.Shift = event->modifiers() & Qt::ShiftModifier;
+    shift.Ctrl = event->modifiers() & Qt::ControlModifier;
+    shift.Alt = event->modifiers() & Qt::AltModifier;
+    RunGuarded([f, key, shift] { f->KeyDown(key, shift); });
+}
+
+void FormWidget::closeEvent(QCloseEvent* event)
+{
+    // The form decides: the main form ends the application, the others hide.
+    event->ignore();
+    if (Form* f = form())
+        RunGuarded([f] { f->Close(); });
+}
+
+void FormWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !form())
+        return;
+    const Qt::WindowStates s = windowState();
+    form()->WindowStateChanged(s & Qt::WindowMinimized   ? TWindowState::wsMinimized
+                               : s & Qt::WindowMaximized ? TWindowState::wsMaximized
+                                                         : TWindowState::wsNormal);
+}

@@ -1,0 +1,223 @@
+#include "platform/Services.h"
+
+#include "platform/Application.h"
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/QtDesktop.h"
+#include "platform/QtWidgets.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTextBrowser>
+
+// --- Pieces without a desktop ------------------------------------------------------------------
+
+QStringList QtNameFilters(const std::string& filter)
+{
+    QStringList result;
+    const QStringList parts = QtString(filter).split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (QString p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            p = p.trimmed();
+            if (p == QLatin1String("*.*"))
+                p = QStringLiteral("*");   // every file, with or without a dot
+            if (!p.isEmpty())
+                patterns << p;
+        }
+        if (patterns.isEmpty())
+            continue;
+        result << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return result;
+}
+
+QUrl DocumentUrl(const std::string& pathOrUrl)
+{
+    const QString text = QtString(pathOrUrl);
+    for (const char* scheme : {"http://", "https://", "ftp://", "mailto:", "file://"})
+        if (text.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
+            return QUrl(text, QUrl::TolerantMode);
+    if (text.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        return QUrl(QStringLiteral("http://") + text, QUrl::TolerantMode);
+    return QUrl::fromLocalFile(QFileInfo(QtString(ResolvePath(pathOrUrl))).absoluteFilePath());
+}
+
+// --- QtServices --------------------------------------------------------------------------------
+
+namespace {
+
+QString AppTitle() { return QtString(Application ? Application->Title : std::string("Folivant")); }
+
+// Boxes belong to the main window while it is on screen.
+QWidget* BoxParent(const Form* owner = nullptr)
+{
+    if (owner && owner->Widget() && owner->Widget()->isVisible())
+        return owner->Widget();
+    Form* main = Application ? Application->MainForm() : nullptr;
+    return main && main->Widget() && main->Widget()->isVisible() ? main->Widget() : nullptr;
+}
+
+QMessageBox::Icon BoxIcon(unsigned flags)
+{
+    switch (flags & 0xF0) {
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+}   // namespace
+
+int QtServices::messageBox(const std::string& text, const std::string& caption, unsigned flags)
+{
+    const bool okCancel = (flags & 0x0F) == MB_OKCANCEL;
+    QMessageBox box(BoxIcon(flags), caption.empty() ? AppTitle() : QtString(caption), QtString(text),
+                    okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, BoxParent());
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Cancel ? IDCANCEL : IDOK;
+}
+
+void QtServices::beep(unsigned) { QApplication::beep(); }
+
+void QtServices::aboutBox(const std::string& title, const std::string& text, const Form* owner)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About ") + QtString(title),
+                    QtString(title) + QStringLiteral("\n\n") + QtString(text), QMessageBox::Ok, BoxParent(owner));
+    box.setTextFormat(Qt::PlainText);
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull())
+        box.setIconPixmap(icon.pixmap(48, 48));
+    box.exec();
+}
+
+void QtServices::showHelp(const std::string& helpFile, int, int)
+{
+    // One help window for the whole run, brought forward by every help command.
+    static QPointer<QTextBrowser> browser;
+    if (!browser) {
+        browser = new QTextBrowser();
+        browser->setOpenExternalLinks(true);
+        browser->resize(640, 720);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, browser.data(), &QObject::deleteLater);
+    }
+    browser->setWindowTitle(AppTitle() + QStringLiteral(" - Help"));
+    const QString path = QtString(helpFile.empty() ? std::string() : ResolvePath(helpFile));
+    if (!path.isEmpty() && QFileInfo(path).isFile() && QFileInfo(path).isReadable()) {
+        browser->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), QTextDocument::HtmlResource);
+    } else {
+        // The help engine reports a missing file in its own window.
+        browser->setHtml(QStringLiteral("<h2>Help</h2><p>Cannot find the help file %1.</p>")
+                             .arg(QtString(helpFile).toHtmlEscaped()));
+    }
+    browser->show();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        browser->raise();
+    browser->activateWindow();
+}
+
+void QtServices::openDocument(const std::string& pathOrUrl, int)
+{
+    if (!pathOrUrl.empty())
+        QDesktopServices::openUrl(DocumentUrl(pathOrUrl));
+}
+
+bool QtServices::openFileDialog(OpenDialog& dialog)
+{
+    QFileDialog fd(BoxParent(), dialog.Title.empty() ? QStringLiteral("Open") : QtString(dialog.Title),
+                   QtString(dialog.InitialDir));
+    fd.setAcceptMode(QFileDialog::AcceptOpen);
+    fd.setFileMode(QFileDialog::ExistingFile);
+    // Qt's own dialog matches the patterns without regard to letter case, as the filters expect;
+    // the filter texts already name their patterns.
+    fd.setOption(QFileDialog::DontUseNativeDialog, true);
+    fd.setOption(QFileDialog::HideNameFilterDetails, true);
+    const QStringList filters = QtNameFilters(dialog.Filter);
+    if (!filters.isEmpty()) {
+        fd.setNameFilters(filters);
+        const int index = dialog.FilterIndex - 1;
+        fd.selectNameFilter(filters.value(index >= 0 && index < filters.size() ? index : 0));
+    }
+    if (!dialog.FileName.empty())
+        fd.selectFile(QtString(dialog.FileName));
+    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty())
+        return false;
+    dialog.FileName = StdString(fd.selectedFiles().first());
+    const qsizetype chosen = filters.indexOf(fd.selectedNameFilter());
+    if (chosen >= 0)
+        dialog.FilterIndex = static_cast<int>(chosen) + 1;
+    return true;
+}
+
+void QtServices::reportError(const std::string& message)
+{
+    QMessageBox box(QMessageBox::Critical, AppTitle(), QtString(message), QMessageBox::Ok, BoxParent());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+// --- RecordingServices -------------------------------------------------------------------------
+
+void RecordingServices::Clear()
+{
+    beeps.clear();
+    messages.clear();
+    errors.clear();
+    documents.clear();
+    helps.clear();
+    abouts.clear();
+    fileDialogs.clear();
+}
+
+int RecordingServices::messageBox(const std::string& text, const std::string& caption, unsigned flags)
+{
+    messages.push_back({text, caption, flags});
+    if (messageAnswers.empty())
+        return IDOK;
+    const int answer = messageAnswers.front();
+    messageAnswers.pop_front();
+    return answer;
+}
+
+void RecordingServices::beep(unsigned type) { beeps.push_back(type); }
+
+void RecordingServices::aboutBox(const std::string& title, const std::string& text, const Form*)
+{
+    abouts.push_back({title, text});
+}
+
+void RecordingServices::showHelp(const std::string& helpFile, int command, int data)
+{
+    helps.push_back({helpFile, command, data});
+}
+
+void RecordingServices::openDocument(const std::string& pathOrUrl, int showCommand)
+{
+    documents.push_back({pathOrUrl, showCommand});
+}
+
+bool RecordingServices::openFileDialog(OpenDialog& dialog)
+{
+    fileDialogs.push_back({dialog.Filter, dialog.InitialDir});
+    if (fileAnswers.empty())
+        return false;
+    const std::optional<std::string> answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    if (!answer)
+        return false;
+    dialog.FileName = *answer;
+    return true;
+}
+
+void RecordingServices::reportError(const std::string& message) { errors.push_back(message); }

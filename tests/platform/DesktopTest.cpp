@@ -1,0 +1,75 @@
+// The desktop services: file-dialog filters, what is handed to the desktop to open, the help
+// window.
+#include "platform/QtDesktop.h"
+#include "platform/Services.h"
+#include "support/TestFiles.h"
+
+#include <QApplication>
+#include <QTextBrowser>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<QTextBrowser*> HelpWindows()
+{
+    std::vector<QTextBrowser*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QTextBrowser*>(w))
+            found.push_back(b);
+    return found;
+}
+
+}   // namespace
+
+TEST(Desktop, FilterPairsBecomeQtNameFilters)
+{
+    EXPECT_EQ(QtNameFilters("Score (*.bmp, *.afn)|*.bmp;*.afn|All files|*.*"),
+              (QStringList{"Score (*.bmp, *.afn) (*.bmp *.afn)", "All files (*)"}));
+    EXPECT_EQ(QtNameFilters("MP3| *.mp3 ;; |Orphan text"), QStringList{"MP3 (*.mp3)"});
+    EXPECT_TRUE(QtNameFilters("").isEmpty());
+    EXPECT_TRUE(QtNameFilters("No patterns|").isEmpty());
+}
+
+TEST(Desktop, LinksStayLinksAndFileNamesStayFileNames)
+{
+    const QUrl site = DocumentUrl("https://www.talvor.example/index.html?a=1#top");
+    EXPECT_EQ(site.scheme(), "https");
+    EXPECT_EQ(site.host(), "www.talvor.example");
+    EXPECT_EQ(site.fragment(), "top");
+    EXPECT_EQ(DocumentUrl("www.talvor.example").toString(), "http://www.talvor.example");
+    EXPECT_EQ(DocumentUrl("mailto:info@talvor.example").scheme(), "mailto");
+
+    // Names a shell or a URL parser would take apart.
+    TempDir dir;
+    for (const char* name : {"My Song.mp3", "it's \"live\"; rm -rf ~.mp3", "100% #1.mid", "$(boom).wav"}) {
+        const std::string path = dir.File(name);
+        WriteFileBytes(path, {1});
+        const QUrl url = DocumentUrl(path);
+        EXPECT_TRUE(url.isLocalFile()) << name;
+        EXPECT_EQ(url.toLocalFile().toStdString(), path) << name;
+    }
+    // Found without regard to letter case, as every file the program opens.
+    WriteFileBytes(dir.File("Sonata.MID"), {1});
+    EXPECT_EQ(DocumentUrl(dir.File("SONATA.mid")).toLocalFile().toStdString(), dir.File("Sonata.MID"));
+}
+
+TEST(Desktop, HelpWindowShowsTheFileOrSaysItIsMissingAndIsReused)
+{
+    QtServices desktop;
+    TempDir dir;
+    const std::string missing = dir.File("FoliHelp.hlp");
+    desktop.showHelp(missing, HELP_CONTENTS, 0);
+    ASSERT_EQ(HelpWindows().size(), 1u);
+    QTextBrowser* help = HelpWindows()[0];
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->toPlainText().contains("Cannot find the help file"));
+    EXPECT_TRUE(help->toPlainText().contains(QString::fromStdString(missing)));
+
+    const std::string html = "<html><body><h1>Folivant</h1><p>Page Down turns the page.</p></body></html>";
+    WriteFileBytes(missing, std::vector<uint8_t>(html.begin(), html.end()));
+    desktop.showHelp(missing, HELP_CONTENTS, 0);
+    ASSERT_EQ(HelpWindows().size(), 1u);
+    EXPECT_EQ(HelpWindows()[0], help);
+    EXPECT_TRUE(help->toPlainText().contains("Page Down turns the page."));
+    help->close();
+}
