@@ -154,9 +154,11 @@ bool QtServices::openFileDialog(OpenDialog& dialog)
     if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty())
         return false;
     dialog.FileName = StdString(fd.selectedFiles().first());
-    const qsizetype chosen = filters.indexOf(fd.selectedNameFilter());
-    if (chosen >= 0)
-        dialog.FilterIndex = static_cast<int>(chosen) + 1;
+    // The dialog names its filter without the pattern list it hides.
+    const QString chosen = fd.selectedNameFilter();
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        if (filters[i] == chosen || filters[i].left(filters[i].lastIndexOf(QStringLiteral(" ("))) == chosen)
+            dialog.FilterIndex = static_cast<int>(i) + 1;
     return true;
 }
 

@@ -3,8 +3,11 @@
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Exception.h"
+#include "platform/QtWidgets.h"
 
 #include <QEnterEvent>
+#include <QFont>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -357,4 +360,25 @@ TEST_F(ControlsTest, LabelReportsTheMouseAndItsClicksGoThroughTheWrapper)
     QTest::mouseClick(label->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(services.errors, std::vector<std::string>{"link failed"});
     form->Hide();
+}
+
+TEST_F(ControlsTest, DesignFacesMapToInstalledFamiliesByPixelHeight)
+{
+    const struct {
+        const char* face;
+        const char* family;
+    } faces[] = {
+        {"Times New Roman", "Liberation Serif"},
+        {"MS Sans Serif", "Liberation Sans"},
+        {"굴림", "NanumGothic"},
+        {"굴림체", "NanumGothicCoding"},
+    };
+    for (const auto& f : faces) {
+        TFont font;
+        font.Name = f.face;
+        font.Height = 11;
+        const QFont q = QtFont(font);
+        EXPECT_EQ(q.pixelSize(), 11) << f.face;
+        EXPECT_EQ(QFontInfo(q).family().toStdString(), f.family) << f.face;   // installed, not a fallback
+    }
 }

@@ -1,11 +1,17 @@
 // The desktop services: file-dialog filters, what is handed to the desktop to open, the help
 // window.
+#include "platform/Dialogs.h"
 #include "platform/QtDesktop.h"
 #include "platform/Services.h"
 #include "support/TestFiles.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTextBrowser>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,4 +78,75 @@ TEST(Desktop, HelpWindowShowsTheFileOrSaysItIsMissingAndIsReused)
     EXPECT_EQ(HelpWindows()[0], help);
     EXPECT_TRUE(help->toPlainText().contains("Page Down turns the page."));
     help->close();
+}
+
+namespace {
+
+// Answers the next modal box or dialog from inside its own loop.
+void AnswerNextModal(const std::function<void(QWidget*)>& answer)
+{
+    QTimer::singleShot(0, [answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        answer(modal);
+    });
+}
+
+}   // namespace
+
+TEST(Desktop, MessageBoxAnswersOkOrCancelAndShowsTextAsGiven)
+{
+    QtServices desktop;
+    QString shownText, shownTitle;
+    AnswerNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        shownText = box->text();
+        shownTitle = box->windowTitle();
+        ASSERT_NE(box->button(QMessageBox::Cancel), nullptr);
+        box->button(QMessageBox::Cancel)->click();
+    });
+    EXPECT_EQ(desktop.messageBox("<b>파일을 찾을 수 없습니다.!</b>", "", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(shownText, QString("<b>파일을 찾을 수 없습니다.!</b>"));
+    EXPECT_EQ(shownTitle, QString("Folivant"));
+
+    AnswerNextModal([](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->button(QMessageBox::Cancel), nullptr);   // one OK button
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(desktop.messageBox("End", "Title", MB_OK), IDOK);
+}
+
+TEST(Desktop, FileDialogOffersTheFiltersAndReturnsTheChoice)
+{
+    QtServices desktop;
+    TempDir dir;
+    WriteFileBytes(dir.File("Sonata.AFN"), {1});
+    OpenDialog dialog(nullptr);
+    dialog.Filter = "Bitmap 파일(*.bmp)|*.bmp|연결자 파일(*.afn)|*.afn";
+    dialog.FilterIndex = 2;
+    dialog.InitialDir = dir.Str();
+    QStringList offered;
+    QString selected;
+    AnswerNextModal([&](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(fd, nullptr);
+        offered = fd->nameFilters();
+        selected = fd->selectedNameFilter();
+        fd->selectNameFilter(offered.value(0));
+        fd->selectFile(QString::fromStdString(dir.File("Sonata.AFN")));
+        QMetaObject::invokeMethod(fd, "accept");
+    });
+    ASSERT_TRUE(desktop.openFileDialog(dialog));
+    EXPECT_EQ(offered, (QStringList{"Bitmap 파일(*.bmp) (*.bmp)", "연결자 파일(*.afn) (*.afn)"}));
+    EXPECT_EQ(selected, QString("연결자 파일(*.afn)"));   // FilterIndex 2, shown without the details
+    EXPECT_EQ(dialog.FileName, dir.File("Sonata.AFN"));
+    EXPECT_EQ(dialog.FilterIndex, 1);   // the filter the user left selected
+
+    AnswerNextModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    dialog.FileName.clear();
+    EXPECT_FALSE(desktop.openFileDialog(dialog));
+    EXPECT_EQ(dialog.FileName, "");
 }

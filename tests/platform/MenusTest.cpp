@@ -6,8 +6,11 @@
 #include "platform/QtKeys.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -167,5 +170,37 @@ TEST_F(MenusTest, ShortcutsWorkWhileTheMenuIsClosed)
     formKeys.clear();
     QTest::keyClick(form->Widget(), Qt::Key_PageDown);
     EXPECT_EQ(formKeys, std::vector<uint16_t>{VK_NEXT});
+    form->Hide();
+}
+
+TEST_F(MenusTest, RightClickOnADisabledPictureOpensItsFramesMenu)
+{
+    // The page pictures start disabled so that a right-click anywhere on a slot reaches the frame,
+    // which carries the pop-up menu.
+    Item(menu->Items(), "파일 열기");
+    Item(menu->Items(), "-");
+    Item(menu->Items(), "종료");
+    auto* frame = new Panel(form);
+    frame->SetAlign(alClient);
+    frame->SetParent(form);
+    frame->SetPopupMenu(menu);
+    auto* picture = new Image(form);
+    picture->SetAlign(alClient);
+    picture->SetParent(frame);
+    picture->SetEnabled(false);
+    ShowActive();
+
+    int shownActions = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shownActions = static_cast<int>(open->actions().size());
+            open->close();
+        }
+    });
+    const QPoint at = picture->Widget()->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, picture->Widget()->mapToGlobal(at));
+    QApplication::sendEvent(picture->Widget(), &event);
+    EXPECT_EQ(shownActions, 3);
+    EXPECT_TRUE(clicks.empty());
     form->Hide();
 }
