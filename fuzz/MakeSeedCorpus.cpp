@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     // RLE8, 6 x 4: a run, end of line, an absolute run (odd length, padded), a move, end of bitmap.
     ok &= Write(dir + "hand-rle8.bmp",
                 File(40, 6, 4, 8, 1, Palette(4, 4),
-                     {4, 1, 2, 2, 0, 0, 0, 3, 3, 2, 1, 0, 0, 2, 1, 1, 3, 3, 0, 0, 6, 2, 0, 1}, 4));
+                     {4, 1, 2, 2, 0, 0, 0, 3, 3, 2, 1, 0, 0, 2, 1, 1, 2, 3, 0, 0, 6, 2, 0, 1}, 4));
     // RLE4, 7 x 3: alternating-nibble runs, absolute nibbles, end of line, end of bitmap.
     ok &= Write(dir + "hand-rle4.bmp",
                 File(40, 7, 3, 4, 2, Palette(3, 4), {7, 0x12, 0, 0, 0, 5, 0x21, 0x02, 0x10, 0, 0, 0, 3, 0x11, 0, 1}, 3));

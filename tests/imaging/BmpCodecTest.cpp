@@ -473,6 +473,23 @@ TEST(BmpCodec, EmptyBitmapsSaveAndLoad)
     }
 }
 
+// The fuzzer starts from these; a seed the decoder refuses would explore nothing.
+TEST(BmpCodec, EveryFuzzSeedDecodes)
+{
+    const std::filesystem::path folder = std::filesystem::path(FOLIVANT_SOURCE_DIR) / "fuzz/corpus";
+    if (!std::filesystem::is_directory(folder))
+        GTEST_SKIP() << "no seed corpus at " << folder.string();
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        Bitmap b;
+        EXPECT_NO_THROW(b.LoadFromFile(entry.path().string()));
+        EXPECT_FALSE(b.Empty());
+        ++seeds;
+    }
+    EXPECT_GT(seeds, 0);
+}
+
 // Inputs the fuzzer found; each once broke something named in its file name.
 TEST(BmpCodecRegressions, FuzzFindingsDecodeOrAreRefused)
 {
