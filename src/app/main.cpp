@@ -9,11 +9,16 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QSocketNotifier>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 #ifndef FOLIVANT_VERSION
 #define FOLIVANT_VERSION "1.0.1"
@@ -36,6 +41,49 @@ const char* const kUsage =
     "  --help     이 도움말을 보입니다\n"
     "  --version  버전을 보입니다\n";
 
+// The session's close request (SIGTERM, also SIGINT and SIGHUP) closes the main window as its
+// close button does, so the score's work copies are deleted and the settings written. The
+// handler only writes a byte into a pipe; the message loop reads it and closes the window.
+int closeRequestPipe[2] = {-1, -1};
+
+extern "C" void OnCloseRequestSignal(int)
+{
+    const int savedErrno = errno;
+    const char byte = 1;
+    ssize_t ignored = ::write(closeRequestPipe[1], &byte, 1);
+    (void)ignored;
+    errno = savedErrno;
+}
+
+// Catches the signals from here on; a request that arrives before the windows exist waits in
+// the pipe until the message loop runs.
+void CatchCloseRequests()
+{
+    if (::pipe2(closeRequestPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = OnCloseRequestSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+void ListenForCloseRequests(QObject* parent)
+{
+    if (closeRequestPipe[0] < 0)
+        return;
+    auto* notifier = new QSocketNotifier(closeRequestPipe[0], QSocketNotifier::Read, parent);
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char bytes[64];
+        while (::read(closeRequestPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        if (Form1)
+            Application->Guard([] { Form1->Close(); });
+    });
+}
+
 // The help file that start-up places in the install folder when it is missing there.
 std::string BundledHelpText()
 {
@@ -53,6 +101,7 @@ int RunViewer(int& argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(FOLIVANT_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("folivant"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/folivant/folivant.png")));
+    CatchCloseRequests();
 
     TApplication application;
     PrepareInstallDir(BundledHelpText());
@@ -64,6 +113,7 @@ int RunViewer(int& argc, char** argv)
     Form3 = new TForm3;
     Form4 = new TForm4;
     Form1->Show();
+    ListenForCloseRequests(&app);
     Application->Run();
 
     delete Form4;
