@@ -1020,6 +1020,14 @@ void Form::SetWindowState(TWindowState state)
 
 void Form::WindowStateChanged(TWindowState state) { windowState_ = state; }
 
+void Form::WindowMoved(int left, int top)
+{
+    // Where the user (or the window manager) put the window is where it stays when the program
+    // changes its size later.
+    left_ = left;
+    top_ = top;
+}
+
 void Form::Show()
 {
     if (visible_) {

@@ -402,6 +402,7 @@ public:
     void KeyDown(uint16_t key, TShiftState shift);
     // Platform use: the window manager changed the size or state.
     void WindowResized(int clientWidth, int clientHeight);
+    void WindowMoved(int left, int top);
     void WindowStateChanged(TWindowState state);
 
 protected:

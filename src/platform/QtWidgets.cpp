@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
@@ -337,6 +338,13 @@ void FormWidget::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (!applyingGeometry && form())
         form()->WindowResized(event->size().width(), event->size().height());
+}
+
+void FormWidget::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (!applyingGeometry && form() && !isMaximized() && !isMinimized())
+        form()->WindowMoved(pos().x(), pos().y());
 }
 
 void FormWidget::keyPressEvent(QKeyEvent* event)

@@ -143,8 +143,9 @@ TEST_F(FormTest, MaximisedFormFillsTheScreenAndRunsOnResize)
     resizes.clear();
     form->SetWindowState(TWindowState::wsMaximized);
     form->Show();
-    QTest::qWait(50);
+    // A window manager maximises it; without one (bare X server) the form fills the screen itself.
     const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !resizes.empty() && form->ClientHeight() >= avail.height() - 40; }, 3000));
     EXPECT_GE(form->ClientWidth(), avail.width() - 16);
     EXPECT_GE(form->ClientHeight(), avail.height() - 40);
     EXPECT_EQ(form->Widget()->size(), QSize(form->ClientWidth(), form->ClientHeight()));
@@ -163,6 +164,13 @@ TEST_F(FormTest, ScreenCentredFormIsPlacedInTheMiddle)
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(form->Left(), screen.x() + (screen.width() - form->Width()) / 2);
     EXPECT_EQ(form->Top(), screen.y() + (screen.height() - form->Height()) / 2);
+
+    // Moved by the user, it stays there when the program changes its size.
+    form->Widget()->move(40, 50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Left() == 40; }, 2000));
+    EXPECT_EQ(form->Top(), 50);
+    form->SetClientSize(300, 200);
+    EXPECT_EQ(form->Widget()->pos(), QPoint(40, 50));
     form->Hide();
 }
 
