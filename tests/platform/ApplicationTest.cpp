@@ -4,6 +4,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Exception.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -195,4 +197,28 @@ TEST(ApplicationLifetime, FormOutlivingTheApplicationDestroysCleanly)
     app.reset();
     EXPECT_EQ(Application, nullptr);
     delete form;
+}
+
+TEST_F(ApplicationTest, RunShowsTheMainFormDeliversWaitingPressesAndEndsWhenItCloses)
+{
+    // A press waiting before the loop starts is delivered by it; its handler closes the window.
+    bool watchdogFired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        watchdogFired = true;
+        QCoreApplication::exit(1);
+    });
+    watchdog.start(5000);
+    onKey = [&](uint16_t key) {
+        EXPECT_TRUE(main->Showing());
+        if (key == VK_END)
+            main->Close();
+    };
+    app.PostKeyDown(VK_END);
+    app.Run();
+    EXPECT_FALSE(watchdogFired);
+    EXPECT_EQ(keys, (std::vector<Key>{{VK_END, 1}}));
+    EXPECT_TRUE(app.Terminated());
+    main->Hide();
 }
