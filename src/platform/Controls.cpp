@@ -347,6 +347,9 @@ WinControl::WinControl(Component* Owner) : Control(Owner) {}
 
 WinControl::~WinControl()
 {
+    // From here on the widget must not call back into a half-destroyed control.
+    if (auto* cw = dynamic_cast<ControlWidget*>(widget_))
+        cw->unlink();
     destroying_ = true;
     DestroyComponents();
     // Children owned elsewhere outlive this parent without a window.
@@ -841,6 +844,8 @@ Form::Form(Component* Owner) : WinControl(Owner)
 
 Form::~Form()
 {
+    if (auto* cw = dynamic_cast<ControlWidget*>(widget_))
+        cw->unlink();   // no resize or key reaches a form that is going
     if (Application)
         Application->UnregisterForm(this);
 }
