@@ -55,14 +55,14 @@ void ValidatePageBox(Edit* box, const char* belowOneMessage)
     // error out of the handler; the box keeps its text.
     const int n = StrToInt(box->Text());
     if (n <= 0) {
-        Application->MessageBox(belowOneMessage);
+        Application->MessageBox(belowOneMessage, Application->Title, MB_OK);
         box->SetText("1");   // validated again, and 1 is accepted
         return;
     }
     // Page 1 always exists while a score is open.
     const std::string pageBase = Form1 ? Form1->PageBase : std::string();
     if (n > 1 && !FileExists(pageBase + std::to_string(n - 1) + ".BMP")) {
-        Application->MessageBox("Cannot found to setting page. Re-input please.");
+        Application->MessageBox("Cannot found to setting page. Re-input please.", Application->Title, MB_OK);
         box->SetText("1");
     }
 }

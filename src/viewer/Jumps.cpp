@@ -42,7 +42,7 @@ void JumpTo(TForm1& f, Edit* box)
     f.WarningBeep();
     f.PageIndex = remembered;
     // The box takes the keyboard and swallows the press queued above, so the view stays.
-    Application->MessageBox(kJumpPageMissing);
+    Application->MessageBox(kJumpPageMissing, Application->Title, MB_OK);
 }
 
 }   // namespace
