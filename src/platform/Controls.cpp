@@ -942,6 +942,7 @@ void Form::ApplyGeometry()
     auto* w = static_cast<FormWidget*>(widget_);
     if (!w)
         return;
+    ++geometryEpoch_;
     w->applyingGeometry = true;
     const int cw = ClientWidth(), ch = ClientHeight();
     if (IsSizeable(borderStyle_)) {
@@ -982,8 +983,16 @@ void Form::ShowWindow()
     switch (windowState_) {
     case TWindowState::wsMaximized:
         w->showMaximized();
-        // Without a window manager nobody maximises: look again once it had its chance.
-        QTimer::singleShot(300, w, [this] { FillScreenIfNotMaximized(); });
+        // On an X server without a window manager nobody maximises: look again once it had its
+        // chance, unless the program has sized the window itself meanwhile. (Other platforms
+        // maximise on their own.)
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            const uint64_t epoch = ++geometryEpoch_;
+            QTimer::singleShot(300, w, [this, epoch] {
+                if (epoch == geometryEpoch_)
+                    FillScreenIfNotMaximized();
+            });
+        }
         break;
     case TWindowState::wsMinimized:
         w->showMinimized();

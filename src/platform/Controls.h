@@ -422,6 +422,7 @@ private:
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
     TPosition position_ = TPosition::poDesigned;
     uint32_t style_ = WS_CAPTION;
+    uint64_t geometryEpoch_ = 0;   // counts the program's size and place changes
 };
 
 // Virtual-key codes the program reacts to.
