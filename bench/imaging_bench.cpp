@@ -1,5 +1,10 @@
 // A4 at 300 dpi (2480 x 3508, 24 bits): what one page costs to scale for the display, to turn for
 // the rotated modes and to load, against a memcpy of its bytes.
+//
+// Single-threaded figures are CPU time. Figures with more than one thread are wall-clock time
+// (the "Time" column); their "CPU" column is the whole process's CPU time.
+#include "Page.h"
+
 #include "imaging/ImgFlip.h"
 #include "imaging/resample.h"
 #include "platform/Bitmap.h"
@@ -8,71 +13,14 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kPageWidth = 2480;
-constexpr int kPageHeight = 3508;
-
-void FillRect(Bitmap& b, int x0, int y0, int x1, int y1, uint8_t grey)
-{
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, b.Width());
-    y1 = std::min(y1, b.Height());
-    for (int y = y0; y < y1; ++y) {
-        uint8_t* row = b.ScanLine(y);
-        for (int x = x0; x < x1; ++x)
-            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = grey;
-    }
-}
-
-// A synthetic score page: white paper with a faint grain, a title block, twelve five-line staves
-// with bar lines, note heads and stems, so the filters see edges at every scale.
-Bitmap MakePage()
-{
-    Bitmap page;
-    page.SetPixelFormat(PixelFormat::pf24bit);
-    page.SetSize(kPageWidth, kPageHeight);
-    std::mt19937 rng(2480);
-    for (int y = 0; y < kPageHeight; ++y) {
-        uint8_t* row = page.ScanLine(y);
-        for (int x = 0; x < kPageWidth; ++x) {
-            const uint8_t grain = static_cast<uint8_t>(246 + rng() % 10);
-            row[3 * x] = grain;
-            row[3 * x + 1] = static_cast<uint8_t>(grain - 2);
-            row[3 * x + 2] = static_cast<uint8_t>(grain - 4);
-        }
-    }
-    for (int k = 0; k < 40; ++k)   // title and composer lines as blocks of "letters"
-        FillRect(page, 700 + k * 27, 180, 700 + k * 27 + 18, 230, 20);
-    const int left = 180, right = kPageWidth - 180;
-    for (int staff = 0; staff < 12; ++staff) {
-        const int top = 400 + staff * 250;
-        for (int line = 0; line < 5; ++line)
-            FillRect(page, left, top + line * 24, right, top + line * 24 + 3, 30);
-        for (int bar = 0; bar <= 4; ++bar) {
-            const int x = left + bar * (right - left) / 4;
-            FillRect(page, x - 2, top, x + 2, top + 4 * 24 + 3, 30);
-        }
-        for (int note = 0; note < 32; ++note) {
-            const int cx = left + 60 + note * 65;
-            const int cy = top + static_cast<int>(rng() % 9) * 12;
-            for (int dy = -11; dy <= 11; ++dy)
-                for (int dx = -15; dx <= 15; ++dx)
-                    if (dx * dx * 121 + dy * dy * 225 <= 225 * 121)
-                        FillRect(page, cx + dx, cy + dy, cx + dx + 1, cy + dy + 1, 15);
-            FillRect(page, cx + 13, cy - 84, cx + 16, cy, 15);
-        }
-    }
-    return page;
-}
+using bench_page::MakePage;
 
 const Bitmap& Page()
 {
@@ -80,48 +28,94 @@ const Bitmap& Page()
     return page;
 }
 
-void BM_ResampleMitchell(benchmark::State& state)
+// The page as a score often comes: 8-bit grey levels with a palette.
+const Bitmap& Page8()
+{
+    static const Bitmap page = [] {
+        Bitmap b = Page();
+        b.SetPixelFormat(PixelFormat::pf8bit);
+        return b;
+    }();
+    return page;
+}
+
+const FilterEntry& Mitchell() { return FilterTable[kMitchellFilterIndex]; }
+
+void Resample(benchmark::State& state, ResampleOptions options, int width, int height)
 {
     Bitmap source = Page();
     Bitmap destination;
-    destination.SetSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const FilterEntry& mitchell = FilterTable[kMitchellFilterIndex];
+    destination.SetSize(width, height);
     for (auto _ : state) {
-        ResampleBitmap(source, destination, mitchell.Kernel, mitchell.Support);
+        ResampleBitmapWith(source, destination, Mitchell().Kernel, Mitchell().Support, options);
         benchmark::DoNotOptimize(destination.ScanLine(0));
     }
 }
-BENCHMARK(BM_ResampleMitchell)->Args({957, 1354})->Args({1240, 1754})->Unit(benchmark::kMillisecond);
 
-void BM_ImgRotateCCW(benchmark::State& state)
+// What an auto-scale overlay costs: a fresh destination made as the viewer makes it (device
+// format, height then width), resampled from the page as loaded (8-bit or 24-bit).
+void ResampleOverlay(benchmark::State& state, const Bitmap& page, int width, int height)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Bitmap source = page;   // the conversion to 24 bits happens in place, once per loaded page
+        state.ResumeTiming();
+        Bitmap destination;
+        destination.SetHeight(height);
+        destination.SetWidth(width);
+        ResampleBitmap(source, destination, Mitchell().Kernel, Mitchell().Support);
+        benchmark::DoNotOptimize(destination.ScanLine(0));
+    }
+}
+
+void ConvertTo24(benchmark::State& state, const Bitmap& page)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Bitmap source = page;
+        state.ResumeTiming();
+        source.SetPixelFormat(PixelFormat::pf24bit);
+        benchmark::DoNotOptimize(source.ScanLine(0));
+    }
+}
+
+void RotateCCW(benchmark::State& state, PixelFormat format, int turns)
 {
     Bitmap page = Page();
-    const int turns = static_cast<int>(state.range(0));
+    page.SetPixelFormat(format);
     for (auto _ : state) {
         for (int n = 0; n < turns; ++n)
             ImgRotateCCW(page);
         benchmark::DoNotOptimize(page.ScanLine(0));
     }
 }
-BENCHMARK(BM_ImgRotateCCW)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
-void BM_BmpLoad(benchmark::State& state)
+void RotateCW(benchmark::State& state, PixelFormat format)
+{
+    Bitmap page = Page();
+    page.SetPixelFormat(format);
+    for (auto _ : state) {
+        ImgRotateCW(page);
+        benchmark::DoNotOptimize(page.ScanLine(0));
+    }
+}
+
+void BmpLoad(benchmark::State& state, const Bitmap& page)
 {
     const std::string path =
         (std::filesystem::temp_directory_path() / ("folivant-bench-" + std::to_string(::getpid()) + ".bmp")).string();
-    Page().SaveToFile(path);
+    page.SaveToFile(path);
     for (auto _ : state) {
-        Bitmap page;
-        page.LoadFromFile(path);
-        benchmark::DoNotOptimize(page.ScanLine(0));
+        Bitmap loaded;
+        loaded.LoadFromFile(path);
+        benchmark::DoNotOptimize(loaded.ScanLine(0));
     }
     std::error_code ec;
     std::filesystem::remove(path, ec);
 }
-BENCHMARK(BM_BmpLoad)->Unit(benchmark::kMillisecond);
 
 // The floor: copying the page's pixel bytes once.
-void BM_MemcpyPage(benchmark::State& state)
+void MemcpyPage(benchmark::State& state)
 {
     const Bitmap& page = Page();
     const size_t bytes = static_cast<size_t>(page.RowStride()) * static_cast<size_t>(page.Height());
@@ -133,6 +127,54 @@ void BM_MemcpyPage(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_MemcpyPage)->Unit(benchmark::kMillisecond);
+
+benchmark::internal::Benchmark* Timed(benchmark::internal::Benchmark* b, int threads)
+{
+    b->Unit(benchmark::kMillisecond);
+    if (threads > 1)
+        b->UseRealTime()->MeasureProcessCPUTime();
+    return b;
+}
+
+const bool registered = [] {
+    const struct {
+        int width, height;
+    } sizes[] = {{957, 1354}, {1240, 1754}};
+    for (const auto& z : sizes) {
+        const std::string size = std::to_string(z.width) + "x" + std::to_string(z.height);
+        for (ResampleIsa isa : {ResampleIsa::Avx512, ResampleIsa::Avx2, ResampleIsa::Portable}) {
+            if (!ResampleIsaSupported(isa))
+                continue;
+            for (int threads : {1, 2}) {
+                const std::string name =
+                    std::string("Resample/") + ResampleIsaName(isa) + "/threads:" + std::to_string(threads) + "/" + size;
+                Timed(benchmark::RegisterBenchmark(name.c_str(), Resample, ResampleOptions{isa, threads}, z.width,
+                                                   z.height),
+                      threads);
+            }
+        }
+        Timed(benchmark::RegisterBenchmark(("Resample/reference/threads:1/" + size).c_str(), Resample,
+                                           ResampleOptions{ResampleIsa::Reference, 1}, z.width, z.height),
+              1)
+            ->Iterations(3);
+    }
+    // The default path (best instruction set, all cores), from a fresh destination, as the viewer
+    // calls it.
+    Timed(benchmark::RegisterBenchmark("ResampleOverlay/from:24bit/957x1354", ResampleOverlay, Page(), 957, 1354), 2);
+    Timed(benchmark::RegisterBenchmark("ResampleOverlay/from:8bit/957x1354", ResampleOverlay, Page8(), 957, 1354), 2);
+    Timed(benchmark::RegisterBenchmark("ConvertTo24/from:8bit", ConvertTo24, Page8()), 1);
+
+    for (const auto& f : {std::pair<const char*, PixelFormat>{"24bit", PixelFormat::pf24bit},
+                          {"32bit", PixelFormat::pf32bit}, {"16bit", PixelFormat::pf16bit}, {"8bit", PixelFormat::pf8bit}}) {
+        const std::string fmt = f.first;
+        Timed(benchmark::RegisterBenchmark(("ImgRotateCCW/" + fmt + "/turns:1").c_str(), RotateCCW, f.second, 1), 1);
+        Timed(benchmark::RegisterBenchmark(("ImgRotateCCW/" + fmt + "/turns:3").c_str(), RotateCCW, f.second, 3), 1);
+        Timed(benchmark::RegisterBenchmark(("ImgRotateCW/" + fmt).c_str(), RotateCW, f.second), 1);
+    }
+    Timed(benchmark::RegisterBenchmark("BmpLoad/24bit", BmpLoad, Page()), 1);
+    Timed(benchmark::RegisterBenchmark("BmpLoad/8bit", BmpLoad, Page8()), 1);
+    Timed(benchmark::RegisterBenchmark("MemcpyPage", MemcpyPage), 1);
+    return true;
+}();
 
 }  // namespace

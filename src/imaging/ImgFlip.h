@@ -21,3 +21,11 @@ int ImgBytesPerPixel(const Bitmap& bitmap);
 // (W - 1 - y, x), width and height swap, and the pixel format (and palette) stay. A custom pixel
 // format raises EInvalidPixelFormat before anything is allocated or changed.
 void ImgRotateCCW(Bitmap& bitmap);
+
+// One quarter turn clockwise, in one pass: the same bitmap, byte for byte, as three ImgRotateCCW
+// calls (new pixel (x, y) is old pixel (y, H - 1 - x)). Raises like ImgRotateCCW.
+void ImgRotateCW(Bitmap& bitmap);
+
+// The plain mapping, pixel by pixel through a row buffer and a turned buffer: the definition the
+// blocked turn above is tested against.
+void ImgRotateCCWReference(Bitmap& bitmap);

@@ -131,6 +131,28 @@ namespace resample_detail {
 
 float ExactCubic(int a0, int a1, int a2, int a3, int d, float t)
 {
+    // Almost always a double evaluation settles the float: with u = 2^-53, t^2 is exact, each
+    // other product and sum adds at most u of the sum of the terms' magnitudes S, and the quotient u
+    // of itself, so the double q is within 8 u S / d of the exact value. The bound below is 2^-45
+    // S / d (32 times that); when both ends of the interval round to the same float, so does the
+    // exact value. Otherwise (a value near a rounding boundary, or tiny next to its terms, as near
+    // the kernels' zeros) the exact evaluation decides.
+    const double x = static_cast<double>(t);
+    const double x2 = x * x;
+    const double x3 = x2 * x;
+    const double t3 = a3 * x3, t2 = a2 * x2, t1 = a1 * x, t0 = a0;
+    const double q = (((t3 + t2) + t1) + t0) / d;
+    const double bound =
+        (std::fabs(t3) + std::fabs(t2) + std::fabs(t1) + std::fabs(t0)) / d * 0x1p-45;
+    const float lo = static_cast<float>(q - bound);
+    const float hi = static_cast<float>(q + bound);
+    if (lo == hi && lo != 0.0f)
+        return lo;
+    return ExactCubicWide(a0, a1, a2, a3, d, t);
+}
+
+float ExactCubicWide(int a0, int a1, int a2, int a3, int d, float t)
+{
     // t = M * 2^-s with M odd (or 0) and s >= 0 (t < 4, so an integral t is at most 3).
     uint64_t M = 0;
     int s = 0;
@@ -431,7 +453,7 @@ void ResampleColumns(const Bitmap& work, Bitmap& destination, const std::vector<
     }
 }
 
-void ResampleBitmap(Bitmap& source, Bitmap& destination, FilterKernel kernel, float support)
+void ResampleBitmapReference(Bitmap& source, Bitmap& destination, FilterKernel kernel, float support)
 {
     const int dstWidth = destination.Width();
     const int dstHeight = destination.Height();

@@ -70,8 +70,35 @@ void ResampleColumns(const Bitmap& work, Bitmap& destination, const std::vector<
 // Resizes source into destination, which keeps its size and has every pixel overwritten. The
 // source is converted to 24 bits per pixel in place, the destination is set to 24 bits. A source
 // less than 1 pixel wide or high raises Exception "Source bitmap too small" before either bitmap
-// is touched.
+// is touched. Runs the fast path chosen by DefaultResampleOptions().
 void ResampleBitmap(Bitmap& source, Bitmap& destination, FilterKernel kernel, float support);
+
+// How a resize runs. Every way gives the same bytes as the reference path (one pixel at a time,
+// one thread, in the order the passes are described above); the fast paths compute many
+// independent pixels at once with the inner loops of one instruction set, and share a call among
+// threads while the call itself stays synchronous.
+enum class ResampleIsa { Reference, Portable, Avx2, Avx512 };
+
+struct ResampleOptions {
+    ResampleIsa Isa = ResampleIsa::Portable;
+    int Threads = 0;   // 0: up to the processor's hardware threads, fewer for small images
+};
+
+// Whether this processor and build can run the set (Reference and Portable always can).
+bool ResampleIsaSupported(ResampleIsa isa);
+// The best set this processor runs.
+ResampleIsa BestResampleIsa();
+// "reference", "portable", "avx2", "avx512".
+const char* ResampleIsaName(ResampleIsa isa);
+// What ResampleBitmap uses: the best set and Threads 0, unless the environment says otherwise when
+// first asked (FOLIVANT_ISA=reference|portable|avx2|avx512, FOLIVANT_THREADS=n).
+ResampleOptions DefaultResampleOptions();
+
+// ResampleBitmap run a given way; a set the processor lacks falls back to the best one it has.
+void ResampleBitmapWith(Bitmap& source, Bitmap& destination, FilterKernel kernel, float support,
+                        const ResampleOptions& options);
+// The straightforward path: ResampleRows, then ResampleColumns through a work bitmap.
+void ResampleBitmapReference(Bitmap& source, Bitmap& destination, FilterKernel kernel, float support);
 
 extern const char* const kSourceTooSmallMessage;   // "Source bitmap too small"
 
@@ -79,6 +106,8 @@ namespace resample_detail {
 // (a0 + a1 t + a2 t^2 + a3 t^3) / d for t >= 0, exactly, rounded once to float (|a_k| < 2^7,
 // 0 < d < 2^7, t < 4).
 float ExactCubic(int a0, int a1, int a2, int a3, int d, float t);
+// The same through wide integers only (what ExactCubic falls back to near rounding boundaries).
+float ExactCubicWide(int a0, int a1, int a2, int a3, int d, float t);
 // pi * x rounded once to float.
 float RoundedPiTimes(float x);
 }  // namespace resample_detail

@@ -256,3 +256,79 @@ TEST(ImgRotateCCW, CustomPixelFormatRaisesAndLeavesTheBitmapAlone)
     // The general error type catches it too, as the application's error report does.
     EXPECT_THROW(ImgRotateCCW(b), Exception);
 }
+
+namespace {
+
+// Every byte of every row, padding included, with the sides, format and palette.
+void ExpectSameBitmap(const Bitmap& got, const Bitmap& want)
+{
+    ASSERT_EQ(got.Width(), want.Width());
+    ASSERT_EQ(got.Height(), want.Height());
+    ASSERT_EQ(got.GetPixelFormat(), want.GetPixelFormat());
+    ASSERT_EQ(got.RowStride(), want.RowStride());
+    EXPECT_EQ(got.Palette(), want.Palette());
+    for (int y = 0; y < got.Height(); ++y)
+        ASSERT_EQ(0, std::memcmp(got.ScanLine(y), want.ScanLine(y), static_cast<size_t>(got.RowStride()))) << "row " << y;
+}
+
+const PixelFormat kAllFormats[] = {PixelFormat::pf1bit,  PixelFormat::pf4bit,  PixelFormat::pf8bit,
+                                   PixelFormat::pf15bit, PixelFormat::pf16bit, PixelFormat::pf24bit,
+                                   PixelFormat::pf32bit, PixelFormat::pfDevice};
+
+// Sizes across the turn's tiles (64 pixels, 128 for 1-byte pixels): several tiles with partial last
+// ones both ways, a single row or column, and widths whose 3-byte rows end exactly on the stride.
+struct TurnSize {
+    int w, h;
+};
+const TurnSize kTurnSizes[] = {{131, 67}, {67, 130}, {1, 150}, {150, 1}, {4, 9}, {64, 64}, {129, 3}};
+
+}  // namespace
+
+// The blocked turn gives the plain mapping's bytes, padding included, for every pixel size.
+TEST(ImgRotateCCW, BlockedTurnGivesThePlainMappingsBytes)
+{
+    uint32_t seed = 500;
+    for (PixelFormat format : kAllFormats) {
+        for (const TurnSize& s : kTurnSizes) {
+            SCOPED_TRACE("format " + std::to_string(static_cast<int>(format)) + " size " + std::to_string(s.w) + "x" +
+                         std::to_string(s.h));
+            const Bitmap old = MakeRandomBitmap(format, s.w, s.h, seed++);
+            Bitmap fast = old, plain = old;
+            ImgRotateCCW(fast);
+            ImgRotateCCWReference(plain);
+            ExpectSameBitmap(fast, plain);
+        }
+    }
+}
+
+// One clockwise turn is three counter-clockwise turns, byte for byte, in every format.
+TEST(ImgRotateCW, EqualsThreeCounterClockwiseTurns)
+{
+    uint32_t seed = 900;
+    for (PixelFormat format : kAllFormats) {
+        for (const TurnSize& s : kTurnSizes) {
+            SCOPED_TRACE("format " + std::to_string(static_cast<int>(format)) + " size " + std::to_string(s.w) + "x" +
+                         std::to_string(s.h));
+            const Bitmap old = MakeRandomBitmap(format, s.w, s.h, seed++);
+            Bitmap once = old, thrice = old;
+            ImgRotateCW(once);
+            for (int n = 0; n < 3; ++n)
+                ImgRotateCCWReference(thrice);
+            ExpectSameBitmap(once, thrice);
+        }
+    }
+    const Bitmap old = ThreeByTwo();
+    Bitmap b = old;
+    ImgRotateCW(b);
+    EXPECT_EQ(b.PixelColor(1, 0), old.PixelColor(0, 0));   // old top-left is the new top-right
+
+    Bitmap empty;
+    empty.SetSize(0, 4);
+    ImgRotateCW(empty);
+    EXPECT_EQ(empty.Width(), 4);
+    EXPECT_EQ(empty.Height(), 0);
+
+    Bitmap custom = MakeCustomBitmap(3, 2);
+    EXPECT_THROW(ImgRotateCW(custom), EInvalidPixelFormat);
+    EXPECT_EQ(custom.Width(), 3);
+}

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -232,8 +233,9 @@ TEST(ResampleKernels, SamplePointsAndSupports)
     // Each kernel is 0 at and beyond its support.
     for (const FilterEntry& f : FilterTable) {
         for (float x : {f.Support, f.Support + 0.25f, 10.0f}) {
-            if (f.Kernel != BoxKernel || x != 0.5f)   // Box's own half-way sample is inside
+            if (f.Kernel != BoxKernel || x != 0.5f) {   // Box's own half-way sample is inside
                 EXPECT_EQ(f.Kernel(x), 0.0f) << f.Name << " at " << x;
+            }
             EXPECT_EQ(f.Kernel(-x), 0.0f) << f.Name << " at " << -x;
         }
     }
@@ -311,4 +313,41 @@ TEST(ResampleKernels, SincAndLanczos3FollowTheirFormulas)
     // pi rounded to float is a little above pi, so the zeros of the lobes are tiny non-zero weights.
     EXPECT_NE(Lanczos3Kernel(1.0f), 0.0f);
     EXPECT_LT(std::fabs(Lanczos3Kernel(1.0f)), 1e-6f);
+}
+
+// The kernels' quick double evaluation either settles a value or hands it to the wide one; the two
+// agree bit for bit on every polynomial of the table, across the range and next to the points where
+// a value is tiny beside its terms.
+TEST(ResampleKernels, QuickEvaluationAgreesWithTheWideOne)
+{
+    const struct {
+        int a0, a1, a2, a3, d;
+    } cubics[] = {
+        {1, 0, -3, 2, 1},   {3, 0, -4, 0, 4},      {9, -12, 4, 0, 8},    {4, 0, -6, 3, 6},
+        {8, -12, 6, -1, 6}, {16, 0, -36, 21, 18}, {32, -60, 36, -7, 18},
+    };
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> uniform(0.0f, 4.0f);
+    std::uniform_int_distribution<int> exponent(-30, 0);
+    const float points[] = {0.5f, 1.0f, 1.5f, 2.0f, static_cast<float>(8.0 / 7.0)};
+    for (const auto& c : cubics) {
+        auto check = [&](float t) {
+            const float quick = resample_detail::ExactCubic(c.a0, c.a1, c.a2, c.a3, c.d, t);
+            const float wide = resample_detail::ExactCubicWide(c.a0, c.a1, c.a2, c.a3, c.d, t);
+            ASSERT_EQ(std::memcmp(&quick, &wide, sizeof quick), 0) << std::hexfloat << t << " " << c.a0 << "/" << c.d;
+        };
+        for (int n = 0; n < 20000; ++n) {
+            check(uniform(rng));
+            check(std::ldexp(uniform(rng), exponent(rng)));
+        }
+        for (float p : points) {
+            float up = p, down = p;
+            for (int k = 0; k < 2000; ++k) {
+                check(up);
+                check(down);
+                up = std::nextafter(up, 4.0f);
+                down = std::nextafter(down, 0.0f);
+            }
+        }
+    }
 }

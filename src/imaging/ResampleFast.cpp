@@ -1,0 +1,322 @@
+// The fast resampler: the same contributor lists and the same arithmetic per pixel as the
+// reference path, run over many pixels at once by the kernels of one instruction set and shared
+// among threads.
+//
+// Horizontal pass: blocks of 16 source rows, the blocks split among the threads. Vertical pass:
+// the byte columns of the destination split among the threads, each thread doing every output
+// row of its columns. The work buffer between the passes holds bytes, as the work bitmap does.
+#include "imaging/ResampleKernels.h"
+#include "imaging/resample.h"
+
+#include "platform/Exception.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+using namespace resample_kernels;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Instruction sets
+// ---------------------------------------------------------------------------------------------
+
+bool CpuHasAvx2()
+{
+#if defined(FOLIVANT_X86_KERNELS)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+    return false;
+#endif
+}
+
+bool CpuHasAvx512()
+{
+#if defined(FOLIVANT_X86_KERNELS)
+    __builtin_cpu_init();
+    return CpuHasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+#else
+    return false;
+#endif
+}
+
+ResampleIsa Supported(ResampleIsa isa)
+{
+    if (isa == ResampleIsa::Avx512 && !CpuHasAvx512())
+        isa = ResampleIsa::Avx2;
+    if (isa == ResampleIsa::Avx2 && !CpuHasAvx2())
+        isa = ResampleIsa::Portable;
+    return isa;
+}
+
+struct KernelSet {
+    void (*rows)(const RowsJob&);
+    void (*columns)(const ColumnsJob&);
+};
+
+KernelSet Kernels(ResampleIsa isa)
+{
+    switch (isa) {
+#if defined(FOLIVANT_X86_KERNELS)
+    case ResampleIsa::Avx512: return {RowsAvx512, ColumnsAvx512};
+    case ResampleIsa::Avx2: return {RowsAvx2, ColumnsAvx2};
+#endif
+    default: return {RowsPortable, ColumnsPortable};
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buffers and threads
+// ---------------------------------------------------------------------------------------------
+
+// Uninitialised storage on a 64-byte boundary (every byte is written before it is read).
+template <class T>
+class AlignedBuffer {
+public:
+    explicit AlignedBuffer(size_t count) : storage_(new unsigned char[count * sizeof(T) + 64])
+    {
+        const auto address = reinterpret_cast<uintptr_t>(storage_.get());
+        data_ = reinterpret_cast<T*>(storage_.get() + ((64 - address % 64) % 64));
+    }
+    T* data() const { return data_; }
+
+private:
+    std::unique_ptr<unsigned char[]> storage_;
+    T* data_ = nullptr;
+};
+
+// Runs job(0) .. job(parts - 1), job(0) on the calling thread, and returns when all are done. A
+// thread the system refuses to start has its part run on the calling thread instead.
+template <class Job>
+void RunParts(int parts, const Job& job)
+{
+    std::vector<std::thread> threads;
+    std::vector<int> inline_parts;
+    threads.reserve(static_cast<size_t>(parts));   // nothing below may fail once a thread runs
+    inline_parts.reserve(static_cast<size_t>(parts));
+    for (int p = 1; p < parts; ++p) {
+        try {
+            threads.emplace_back(job, p);
+        } catch (const std::system_error&) {
+            inline_parts.push_back(p);
+        }
+    }
+    job(0);
+    for (int p : inline_parts)
+        job(p);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+int HardwareThreads()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n > 64 ? 64 : n);
+}
+
+// Enough output pixels per thread that starting the thread is worth it.
+constexpr long long kPixelsPerThread = 1 << 17;
+
+int ThreadCount(int requested, long long pixels)
+{
+    if (requested > 0)
+        return requested;
+    const long long byWork = pixels / kPixelsPerThread;
+    const int hardware = HardwareThreads();
+    return byWork < 1 ? 1 : (byWork < hardware ? static_cast<int>(byWork) : hardware);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Contributor lists, flattened
+// ---------------------------------------------------------------------------------------------
+
+struct FlatTaps {
+    std::vector<int32_t> start;
+    std::vector<ptrdiff_t> offset;
+    std::vector<float> weight;
+    Taps View() const { return Taps{start.data(), offset.data(), weight.data()}; }
+};
+
+FlatTaps Flatten(const std::vector<ContributorList>& lists, ptrdiff_t step)
+{
+    FlatTaps flat;
+    flat.start.reserve(lists.size() + 1);
+    flat.start.push_back(0);
+    for (const ContributorList& list : lists) {
+        for (int32_t k = 0; k < list.Count; ++k) {
+            const Contributor& c = list.Items[static_cast<size_t>(k)];
+            if (c.Weight == 0.0f)
+                continue;   // the reference skips them too (the lists hold none)
+            flat.offset.push_back(static_cast<ptrdiff_t>(c.SourceIndex) * step);
+            flat.weight.push_back(c.Weight);
+        }
+        flat.start.push_back(static_cast<int32_t>(flat.offset.size()));
+    }
+    return flat;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pixel formats
+// ---------------------------------------------------------------------------------------------
+
+// The destination's pixels are all overwritten, so it is remade at 24 bits rather than converted.
+void MakeDestination24(Bitmap& destination)
+{
+    if (destination.GetPixelFormat() == PixelFormat::pf24bit)
+        return;
+    Bitmap fresh;
+    fresh.SetPixelFormat(PixelFormat::pf24bit);
+    fresh.SetSize(destination.Width(), destination.Height());
+    destination = std::move(fresh);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The two passes
+// ---------------------------------------------------------------------------------------------
+
+void ResampleFast(Bitmap& source, Bitmap& destination, FilterKernel kernel, float support, ResampleIsa isa,
+                  int requestedThreads)
+{
+    const int dstWidth = destination.Width();
+    const int dstHeight = destination.Height();
+    const int srcWidth = source.Width();
+    const int srcHeight = source.Height();
+    if (srcWidth < 1 || srcHeight < 1)
+        throw Exception(kSourceTooSmallMessage);
+
+    const float xscale = ResampleScale(dstWidth, srcWidth);
+    const float yscale = ResampleScale(dstHeight, srcHeight);
+    source.SetPixelFormat(PixelFormat::pf24bit);
+    MakeDestination24(destination);
+    if (dstWidth < 1 || dstHeight < 1)
+        return;
+
+    const KernelSet kernels = Kernels(isa);
+    const int sourceBytes = 3 * srcWidth;
+    const int outputBytes = 3 * dstWidth;
+    const ptrdiff_t workStride = static_cast<ptrdiff_t>(RoundUp(static_cast<size_t>(outputBytes), 64));
+    const FlatTaps horizontal =
+        Flatten(BuildContributors(dstWidth, srcWidth, xscale, kernel, support), 3 * kLanes);
+    const FlatTaps vertical = Flatten(BuildContributors(dstHeight, srcHeight, yscale, kernel, support), workStride);
+
+    const long long pixels = static_cast<long long>(srcHeight) * dstWidth + static_cast<long long>(dstWidth) * dstHeight;
+    const int threads = ThreadCount(requestedThreads, pixels);
+    AlignedBuffer<uint8_t> work(static_cast<size_t>(srcHeight) * static_cast<size_t>(workStride));
+
+    {
+        const int blocks = (srcHeight + kLanes - 1) / kLanes;
+        const int parts = threads < blocks ? threads : blocks;
+        // Each part's own lane and staging buffers, made before any thread starts.
+        std::vector<AlignedBuffer<float>> lanes;
+        std::vector<AlignedBuffer<uint8_t>> staging;
+        for (int p = 0; p < parts; ++p) {
+            lanes.emplace_back(RowsLaneFloats(sourceBytes));
+            staging.emplace_back(RowsStagingBytes(dstWidth));
+            std::memset(staging.back().data(), 0, RowsStagingBytes(dstWidth));
+        }
+        const uint8_t* sourceTop = static_cast<const Bitmap&>(source).ScanLine(0);
+        RunParts(parts, [&](int p) {
+            RowsJob job;
+            job.source = sourceTop;
+            job.sourceStride = source.RowStride();
+            job.sourceBytes = sourceBytes;
+            job.rowBegin = kLanes * static_cast<int>(static_cast<long long>(blocks) * p / parts);
+            const int endBlock = static_cast<int>(static_cast<long long>(blocks) * (p + 1) / parts);
+            job.rowEnd = kLanes * endBlock < srcHeight ? kLanes * endBlock : srcHeight;
+            job.taps = horizontal.View();
+            job.outputs = dstWidth;
+            job.work = work.data();
+            job.workStride = workStride;
+            job.lanes = lanes[static_cast<size_t>(p)].data();
+            job.staging = staging[static_cast<size_t>(p)].data();
+            kernels.rows(job);
+        });
+    }
+    {
+        const int chunks = (outputBytes + 63) / 64;
+        const int parts = threads < chunks ? threads : chunks;
+        uint8_t* destinationTop = destination.ScanLine(0);
+        const ptrdiff_t destinationStride = destination.RowStride();
+        RunParts(parts, [&](int p) {
+            ColumnsJob job;
+            job.work = work.data();
+            job.workStride = workStride;
+            job.taps = vertical.View();
+            job.outputs = dstHeight;
+            job.destination = destinationTop;
+            job.destinationStride = destinationStride;
+            job.byteBegin = 64 * static_cast<int>(static_cast<long long>(chunks) * p / parts);
+            const int endChunk = static_cast<int>(static_cast<long long>(chunks) * (p + 1) / parts);
+            job.byteEnd = 64 * endChunk < outputBytes ? 64 * endChunk : outputBytes;
+            kernels.columns(job);
+        });
+    }
+}
+
+ResampleIsa IsaFromName(const char* name, ResampleIsa otherwise)
+{
+    const std::string s = name ? name : "";
+    for (ResampleIsa isa : {ResampleIsa::Reference, ResampleIsa::Portable, ResampleIsa::Avx2, ResampleIsa::Avx512})
+        if (s == ResampleIsaName(isa))
+            return isa;
+    return otherwise;
+}
+
+int ThreadsFromText(const char* text)
+{
+    if (!text || !*text)
+        return 0;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    return (*end == '\0' && n > 0 && n <= 256) ? static_cast<int>(n) : 0;
+}
+
+}  // namespace
+
+bool ResampleIsaSupported(ResampleIsa isa) { return Supported(isa) == isa; }
+
+ResampleIsa BestResampleIsa() { return Supported(ResampleIsa::Avx512); }
+
+const char* ResampleIsaName(ResampleIsa isa)
+{
+    switch (isa) {
+    case ResampleIsa::Reference: return "reference";
+    case ResampleIsa::Portable: return "portable";
+    case ResampleIsa::Avx2: return "avx2";
+    case ResampleIsa::Avx512: return "avx512";
+    }
+    return "portable";
+}
+
+ResampleOptions DefaultResampleOptions()
+{
+    static const ResampleOptions options = [] {
+        ResampleOptions o;
+        o.Isa = Supported(IsaFromName(std::getenv("FOLIVANT_ISA"), BestResampleIsa()));
+        o.Threads = ThreadsFromText(std::getenv("FOLIVANT_THREADS"));
+        return o;
+    }();
+    return options;
+}
+
+void ResampleBitmapWith(Bitmap& source, Bitmap& destination, FilterKernel kernel, float support,
+                        const ResampleOptions& options)
+{
+    const ResampleIsa isa = Supported(options.Isa);
+    if (isa == ResampleIsa::Reference)
+        ResampleBitmapReference(source, destination, kernel, support);
+    else
+        ResampleFast(source, destination, kernel, support, isa, options.Threads);
+}
+
+void ResampleBitmap(Bitmap& source, Bitmap& destination, FilterKernel kernel, float support)
+{
+    ResampleBitmapWith(source, destination, kernel, support, DefaultResampleOptions());
+}
