@@ -346,6 +346,8 @@ struct MenuOpenCase {
     int turn;        // 0 none, 1 counter-clockwise quarter turn, 3 clockwise
 };
 
+void PrintTo(const MenuOpenCase& c, std::ostream* os) { *os << '"' << c.mode << '"'; }
+
 class MenuOpeningModeTest : public ViewerTest, public ::testing::WithParamInterface<MenuOpenCase> {};
 
 // Where the black mark of the page's top-left corner lands after the turn.
@@ -404,6 +406,8 @@ struct CommandLineCase {
     int turn;
     int hasSecondPage;
 };
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << '"' << c.mode << '"'; }
 
 class CommandLineOpeningTest : public ViewerTest, public ::testing::WithParamInterface<CommandLineCase> {};
 

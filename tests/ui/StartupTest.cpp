@@ -218,6 +218,9 @@ struct ModeCase {
     int panel1Width, panel2Width, panel2Left;   // -1: not checked
 };
 
+// Names the case in test listings (instead of the struct's raw bytes).
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << '"' << c.value << '"'; }
+
 class StartupModeTest : public ViewerTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(StartupModeTest, AppliesTheSavedDisplayMode)
