@@ -61,9 +61,14 @@ TEST_F(ProgramTest, CommandLineScoreIsCopiedAndCleanedUpWhenTheProgramIsClosed)
     program.start(FOLIVANT_BINARY, {QString::fromStdString(page1)});
     ASSERT_TRUE(program.waitForStarted(10000));
 
-    const bool copied = WaitFor([&] { return FileCount(WorkDir()) == 3; }, 30000);
+    // A copy appears under its name only once it is complete.
+    const bool copied = WaitFor(
+        [&] {
+            return FileExists(WorkDir() + "Concerto.BMP") && FileExists(WorkDir() + "Concerto1.BMP") &&
+                FileExists(WorkDir() + "Concerto2.BMP");
+        },
+        30000);
     EXPECT_TRUE(copied);
-    EXPECT_TRUE(FileExists(WorkDir() + "CONCERTO2.BMP"));
     EXPECT_EQ(program.state(), QProcess::Running);
 
     program.terminate();   // SIGTERM, as the session's close request
