@@ -41,6 +41,10 @@ QStringList QtNameFilters(const std::string& filter)
 QUrl DocumentUrl(const std::string& pathOrUrl)
 {
     const QString text = QtString(pathOrUrl);
+    // A file that exists is opened as that file, whatever its name looks like ("www.x/a.mp3").
+    const std::string resolved = ResolvePath(pathOrUrl);
+    if (!pathOrUrl.empty() && QFileInfo::exists(QtString(resolved)))
+        return QUrl::fromLocalFile(QFileInfo(QtString(resolved)).absoluteFilePath());
     for (const char* scheme : {"http://", "https://", "ftp://", "mailto:", "file://"})
         if (text.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
             return QUrl(text, QUrl::TolerantMode);

@@ -1,5 +1,6 @@
 // The desktop services: file-dialog filters, what is handed to the desktop to open, the help
 // window.
+#include <filesystem>
 #include "platform/Dialogs.h"
 #include "platform/QtDesktop.h"
 #include "platform/Services.h"
@@ -57,6 +58,17 @@ TEST(Desktop, LinksStayLinksAndFileNamesStayFileNames)
     // Found without regard to letter case, as every file the program opens.
     WriteFileBytes(dir.File("Sonata.MID"), {1});
     EXPECT_EQ(DocumentUrl(dir.File("SONATA.mid")).toLocalFile().toStdString(), dir.File("Sonata.MID"));
+
+    // A score opened by a relative path whose folder looks like a web address: its recording is
+    // still a file, not a site.
+    std::filesystem::create_directory(dir.Path() / "www.x");
+    WriteFileBytes(dir.File("www.x/WALTZ.mid"), {1});
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    const QUrl recording = DocumentUrl("www.x/WALTZ.mid");
+    std::filesystem::current_path(cwd);
+    EXPECT_TRUE(recording.isLocalFile());
+    EXPECT_EQ(recording.toLocalFile().toStdString(), dir.File("www.x/WALTZ.mid"));
 }
 
 TEST(Desktop, HelpWindowShowsTheFileOrSaysItIsMissingAndIsReused)
