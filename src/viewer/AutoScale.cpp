@@ -46,7 +46,6 @@ void FillOverlay(Image* pageImage, Image* overlay)
     const FilterEntry& mitchell = FilterTable[kMitchellFilterIndex];
     ResampleBitmap(pageImage->Picture()->Bitmap(), overlay->Picture()->Bitmap(), mitchell.Kernel,
                    mitchell.Support);
-    pageImage->Picture()->Changed();
     overlay->Picture()->Changed();
     Application->ProcessMessages();
 }
