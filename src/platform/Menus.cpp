@@ -98,10 +98,11 @@ MenuItem::~MenuItem()
 void MenuItem::Sync()
 {
     action_->setSeparator(IsLine());
-    action_->setText(QtString(caption_));
-    // Check marks are the program's to set: Qt must not toggle them on its own, yet an item
-    // must be checkable for its mark to show.
-    action_->setCheckable(!submenu_ && !IsLine());
+    // A separator with text would be drawn as a titled section.
+    action_->setText(IsLine() ? QString() : QtString(caption_));
+    // Check marks are the program's to set: Qt must not toggle them on its own (Triggered undoes
+    // that). Only a checked item is made checkable, so unchecked items show no empty box.
+    action_->setCheckable(!submenu_ && !IsLine() && checked_);
     action_->setChecked(checked_);
     action_->setEnabled(enabled_);
     action_->setVisible(visible_);
@@ -188,6 +189,7 @@ void MenuItem::Click()
 
 void MenuItem::Triggered()
 {
+    action_->setCheckable(!submenu_ && !IsLine() && checked_);
     action_->setChecked(checked_);   // undo Qt's own toggle
     RunGuarded([this] {
         if (ReachableEnabled())

@@ -91,9 +91,12 @@ TEST_F(MenusTest, ItemsBuildTheQtMenu)
 
     EXPECT_EQ(ActionOf(open)->text(), QString("파일 열기"));
     EXPECT_EQ(ActionOf(open)->shortcut().toString(), QString("Ctrl+F"));
-    EXPECT_TRUE(ActionOf(open)->isCheckable());   // so that a mark can show
+    // Unchecked items draw no empty check box; a checked one shows its mark.
+    EXPECT_FALSE(ActionOf(open)->isCheckable());
     EXPECT_FALSE(ActionOf(open)->isChecked());
+    EXPECT_TRUE(ActionOf(warn)->isCheckable());
     EXPECT_TRUE(ActionOf(line)->isSeparator());
+    EXPECT_TRUE(ActionOf(line)->text().isEmpty());   // not a titled section with a stray "-"
     ASSERT_NE(ActionOf(options)->menu<QMenu*>(), nullptr);
     EXPECT_EQ(ActionOf(options)->menu<QMenu*>()->actions(), QList<QAction*>{ActionOf(warn)});
     EXPECT_FALSE(ActionOf(options)->isEnabled());
