@@ -22,12 +22,27 @@ const char* const kReCopyQuestion = "Deleting changed image and re-copy the imag
 
 bool ScaleOn(const TForm1& form) { return form.mnuScale->Checked(); }
 
+void Discard(Image*& overlay, int& scaled)
+{
+    if (scaled == 1) {
+        delete overlay;   // removes it from its panel and its owner
+        overlay = nullptr;
+    }
+    scaled = 0;
+}
+
 // Steps 1 to 5 of building an overlay: the page image is disabled, a stretched image control is
 // made over it with a bitmap of the control's size (height first, then width). The overlay
 // pointer and flag are set as soon as the control exists, so an error in a later step leaves a
 // discardable overlay behind.
+//
+// Callers discard the slot's overlay before building, but a key press handled while an earlier
+// overlay was being built may have built one since (switching auto-scale on builds the left
+// overlay, then the right one without a discard). A new overlay replaces it, so no page is left
+// lying over the slot once auto-scale is off.
 Image* MakeOverlay(Image* pageImage, Panel* slot, Image*& overlay, int& scaled)
 {
+    Discard(overlay, scaled);
     pageImage->SetEnabled(false);
     overlay = new Image(slot);
     scaled = 1;
@@ -48,15 +63,6 @@ void FillOverlay(Image* pageImage, Image* overlay)
                    mitchell.Support);
     overlay->Picture()->Changed();
     Application->ProcessMessages();
-}
-
-void Discard(Image*& overlay, int& scaled)
-{
-    if (scaled == 1) {
-        delete overlay;   // removes it from its panel and its owner
-        overlay = nullptr;
-    }
-    scaled = 0;
 }
 
 }  // namespace

@@ -389,6 +389,27 @@ TEST_F(AutoScaleTest, OverlayStepRunsAWaitingKeyPressNested)
     EXPECT_EQ(CountImagesIn(Form1->Panel1), 2);
 }
 
+// A page key that waits while auto-scale is switched on runs inside the left overlay's building
+// and builds a right overlay of its own; the command's right overlay must replace it, or a stale
+// page would stay over the slot after auto-scale is switched off again.
+TEST_F(AutoScaleTest, KeyRunningInsideTheSwitchLeavesNoStrayOverlay)
+{
+    OpenIn("0", 4);
+    Application->Guard([] {
+        Application->PostKeyDown(VK_NEXT);
+        Form1->mnuScale->Click();
+    });
+    EXPECT_EQ(Form1->PageIndex, 1);
+    EXPECT_EQ(PageShown(Form1->ScaleImageL->Picture()->Bitmap()), 2);
+    EXPECT_EQ(PageShown(Form1->ScaleImageR->Picture()->Bitmap()), 3);
+    EXPECT_EQ(CountImagesIn(Form1->Panel1), 2);
+    EXPECT_EQ(CountImagesIn(Form1->Panel2), 2);
+
+    Click(Form1->mnuScale);
+    ExpectNoOverlays();
+    EXPECT_TRUE(Form1->Image2->Visible());
+}
+
 // Page images of two pixels or less in a dimension: overlays of 0, 1 or 2 pixels are built
 // without a crash or an error, each exactly the control's size.
 TEST_F(AutoScaleTest, TinyImageAreasBuildTinyOverlays)
