@@ -79,24 +79,22 @@ void ConvertTo24(benchmark::State& state, const Bitmap& page)
     }
 }
 
-void RotateCCW(benchmark::State& state, PixelFormat format, int turns)
+// A page turned as the viewer turns each page it shows: a fresh copy of the loaded page (not
+// timed), then one counter-clockwise turn, three of them, or one clockwise turn.
+void Rotate(benchmark::State& state, PixelFormat format, int turns, bool clockwise)
 {
     Bitmap page = Page();
     page.SetPixelFormat(format);
+    Bitmap work;
     for (auto _ : state) {
+        state.PauseTiming();
+        work.Assign(page);
+        state.ResumeTiming();
+        if (clockwise)
+            ImgRotateCW(work);
         for (int n = 0; n < turns; ++n)
-            ImgRotateCCW(page);
-        benchmark::DoNotOptimize(page.ScanLine(0));
-    }
-}
-
-void RotateCW(benchmark::State& state, PixelFormat format)
-{
-    Bitmap page = Page();
-    page.SetPixelFormat(format);
-    for (auto _ : state) {
-        ImgRotateCW(page);
-        benchmark::DoNotOptimize(page.ScanLine(0));
+            ImgRotateCCW(work);
+        benchmark::DoNotOptimize(work.ScanLine(0));
     }
 }
 
@@ -167,10 +165,21 @@ const bool registered = [] {
     for (const auto& f : {std::pair<const char*, PixelFormat>{"24bit", PixelFormat::pf24bit},
                           {"32bit", PixelFormat::pf32bit}, {"16bit", PixelFormat::pf16bit}, {"8bit", PixelFormat::pf8bit}}) {
         const std::string fmt = f.first;
-        Timed(benchmark::RegisterBenchmark(("ImgRotateCCW/" + fmt + "/turns:1").c_str(), RotateCCW, f.second, 1), 1);
-        Timed(benchmark::RegisterBenchmark(("ImgRotateCCW/" + fmt + "/turns:3").c_str(), RotateCCW, f.second, 3), 1);
-        Timed(benchmark::RegisterBenchmark(("ImgRotateCW/" + fmt).c_str(), RotateCW, f.second), 1);
+        Timed(benchmark::RegisterBenchmark(("ImgRotateCCW/" + fmt + "/turns:1").c_str(), Rotate, f.second, 1, false), 1);
+        Timed(benchmark::RegisterBenchmark(("ImgRotateCCW/" + fmt + "/turns:3").c_str(), Rotate, f.second, 3, false), 1);
+        Timed(benchmark::RegisterBenchmark(("ImgRotateCW/" + fmt).c_str(), Rotate, f.second, 0, true), 1);
     }
+    Timed(benchmark::RegisterBenchmark("ImgRotateCCWReference/24bit", [](benchmark::State& state) {
+        Bitmap page = Page();
+        Bitmap work;
+        for (auto _ : state) {
+            state.PauseTiming();
+            work.Assign(page);
+            state.ResumeTiming();
+            ImgRotateCCWReference(work);
+            benchmark::DoNotOptimize(work.ScanLine(0));
+        }
+    }), 1);
     Timed(benchmark::RegisterBenchmark("BmpLoad/24bit", BmpLoad, Page()), 1);
     Timed(benchmark::RegisterBenchmark("BmpLoad/8bit", BmpLoad, Page8()), 1);
     Timed(benchmark::RegisterBenchmark("MemcpyPage", MemcpyPage), 1);

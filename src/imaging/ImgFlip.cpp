@@ -1,5 +1,8 @@
 #include "imaging/ImgFlip.h"
 
+#include "imaging/ImgTurn.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -95,47 +98,20 @@ void RotatePackedPixels(Bitmap& bitmap, int bits, bool clockwise)
 
 
 // ---------------------------------------------------------------------------------------------
-// The blocked turn: straight from the bitmap's rows into the rows of a new bitmap, tile by tile so
-// that the rows a tile reads and writes stay in the cache, one whole pixel per move.
+// The blocked turn: straight from the bitmap's rows into the rows of the new one, tile by tile so
+// that the rows a tile reads and writes stay in the cache, whole pixels at a time. Square blocks go
+// through SIMD registers where the processor allows; the plain loops below do the rest (the edges
+// the blocks do not cover, or everything on other processors).
 // ---------------------------------------------------------------------------------------------
 
-// Pixels are moved as units of their size; 3-byte pixels as 4-byte words where that is safe (see
-// TurnTile), the fourth byte being overwritten by the next pixel of the same new row.
+using img_turn::Turn;
+
 template <int B>
-struct PixelMove;
-
-template <>
-struct PixelMove<1> {
-    static void Copy(uint8_t* to, const uint8_t* from) { *to = *from; }
+struct PixelMove {
+    static void Copy(uint8_t* to, const uint8_t* from) { std::memcpy(to, from, B); }
 };
 
-template <>
-struct PixelMove<2> {
-    static void Copy(uint8_t* to, const uint8_t* from) { std::memcpy(to, from, 2); }
-};
-
-template <>
-struct PixelMove<3> {
-    static void Copy(uint8_t* to, const uint8_t* from) { std::memcpy(to, from, 3); }
-    static void Wide(uint8_t* to, const uint8_t* from) { std::memcpy(to, from, 4); }
-};
-
-template <>
-struct PixelMove<4> {
-    static void Copy(uint8_t* to, const uint8_t* from) { std::memcpy(to, from, 4); }
-};
-
-struct Turn {
-    const uint8_t* src;
-    ptrdiff_t srcStride;
-    int W, H;   // of the source
-    uint8_t* dst;
-    ptrdiff_t dstStride;
-    bool clockwise;
-};
-
-// New pixel (x, y) for x in [x0, x1), y in [y0, y1): old pixel (W - 1 - y, x) counter-clockwise,
-// (y, H - 1 - x) clockwise. Each new row is written left to right.
+// New pixels x in [x0, x1), y in [y0, y1), each new row left to right.
 template <int B>
 void TurnTile(const Turn& t, int x0, int x1, int y0, int y1)
 {
@@ -145,57 +121,93 @@ void TurnTile(const Turn& t, int x0, int x1, int y0, int y1)
         const int firstOldRow = t.clockwise ? t.H - 1 - x0 : x0;
         const uint8_t* from = t.src + firstOldRow * t.srcStride + static_cast<ptrdiff_t>(oldColumn) * B;
         uint8_t* to = t.dst + y * t.dstStride + static_cast<ptrdiff_t>(x0) * B;
-        int x = x0;
-        if constexpr (B == 3) {
-            // A 4-byte move reads one byte past the old pixel (inside the bitmap unless it is the
-            // last pixel of a row) and writes one past the new pixel, which the next x rewrites:
-            // the tile to the right is done after this one, and the row's last pixel is copied
-            // exactly.
-            if (oldColumn < t.W - 1) {
-                const int wideEnd = x1 < t.H ? x1 : t.H - 1;
-                for (; x < wideEnd; ++x, from += step, to += 3)
-                    PixelMove<3>::Wide(to, from);
-            }
-        }
-        for (; x < x1; ++x, from += step, to += B)
+        for (int x = x0; x < x1; ++x, from += step, to += B)
             PixelMove<B>::Copy(to, from);
     }
 }
 
-// Tiles of new columns outside, new rows inside: the tiles of one band of new columns read one
-// band of old rows.
+// Narrow tiles (16 new columns, so 16 old rows) keep the pages a tile touches within the address
+// translation buffers.
 template <int B>
-void TurnBlocked(const Turn& t)
+void TurnTiles(const Turn& t, int x0, int x1, int y0, int y1)
 {
-    constexpr int kTile = B == 1 ? 128 : 64;
-    const int newWidth = t.H, newHeight = t.W;
-    for (int x0 = 0; x0 < newWidth; x0 += kTile) {
-        const int x1 = x0 + kTile < newWidth ? x0 + kTile : newWidth;
-        for (int y0 = 0; y0 < newHeight; y0 += kTile)
-            TurnTile<B>(t, x0, x1, y0, y0 + kTile < newHeight ? y0 + kTile : newHeight);
-    }
+    constexpr int kTileX = 16, kTileY = 64;
+    for (int tx = x0; tx < x1; tx += kTileX)
+        for (int ty = y0; ty < y1; ty += kTileY)
+            TurnTile<B>(t, tx, tx + kTileX < x1 ? tx + kTileX : x1, ty, ty + kTileY < y1 ? ty + kTileY : y1);
 }
 
-// The turned pixels go into a new bitmap of the same format and palette, which then replaces the
-// old one; its padding bytes are 0 as a size change leaves them, so the bytes equal the plain turn's.
+template <int B>
+void TurnPlain(const Turn& t, int x0, int x1, int y0, int y1)
+{
+    if (x0 < x1 && y0 < y1)
+        TurnTiles<B>(t, x0, x1, y0, y1);
+}
+
+template <int B>
+void TurnAll(const Turn& t)
+{
+#if defined(FOLIVANT_X86_KERNELS)
+    static const bool simd = img_turn::CpuHasSsse3();
+    if (simd) {
+        // The blocks' rectangle: whole blocks only, and for 3-byte pixels no block whose 16-byte
+        // loads would run past its old row's last pixel.
+        constexpr int N = img_turn::BlockSide(B);
+        const int xEnd = t.H - t.H % N;
+        int yBegin = 0, yEnd = t.W - t.W % N;
+        if (B == 3) {
+            if (t.clockwise)
+                yEnd = t.W >= 6 ? std::min(yEnd, (t.W - 2) - (t.W - 2) % N) : 0;
+            else
+                yBegin = N;
+        }
+        if (xEnd > 0 && yBegin < yEnd) {
+            img_turn::TurnBlocksSsse3(t, B, xEnd, yBegin, yEnd);
+            TurnPlain<B>(t, 0, t.H, 0, yBegin);
+            TurnPlain<B>(t, 0, t.H, yEnd, t.W);
+            TurnPlain<B>(t, xEnd, t.H, yBegin, yEnd);
+            return;
+        }
+    }
+#endif
+    TurnPlain<B>(t, 0, t.H, 0, t.W);
+}
+
+// The new bitmap of a turn. Making one costs more than the turn itself (its pixels are cleared
+// and painted white before they are overwritten), so each thread keeps the last one and turns into
+// it when the next turn has the same format and sides; the result is then copied into the turned
+// bitmap's own storage. Its padding bytes are never written and stay 0 as a size change leaves
+// them, so the bytes equal the plain turn's.
+Bitmap& TurnTarget(const Bitmap& source)
+{
+    thread_local Bitmap target;
+    if (target.GetPixelFormat() != source.GetPixelFormat() || target.Width() != source.Height() ||
+        target.Height() != source.Width()) {
+        Bitmap fresh;
+        fresh.SetPixelFormat(source.GetPixelFormat());
+        if (!source.Palette().empty())
+            fresh.SetPalette(source.Palette());
+        fresh.SetSize(source.Height(), source.Width());
+        target = std::move(fresh);
+    } else if (target.Palette() != source.Palette()) {
+        target.SetPalette(source.Palette());
+    }
+    return target;
+}
+
 void RotateWholeBytePixels(Bitmap& bitmap, int b, bool clockwise)
 {
-    Bitmap turned;
-    turned.SetPixelFormat(bitmap.GetPixelFormat());
-    if (!bitmap.Palette().empty())
-        turned.SetPalette(bitmap.Palette());
-    turned.SetSize(bitmap.Height(), bitmap.Width());
-
     const Bitmap& source = bitmap;   // reading through the const view leaves the bitmap unmarked
-    Turn t{source.ScanLine(0), source.RowStride(), source.Width(), source.Height(),
-           turned.ScanLine(0), turned.RowStride(), clockwise};
+    Bitmap& turned = TurnTarget(source);
+    const Turn t{source.ScanLine(0), source.RowStride(), source.Width(), source.Height(),
+                 turned.ScanLine(0), turned.RowStride(), clockwise};
     switch (b) {
-    case 1: TurnBlocked<1>(t); break;
-    case 2: TurnBlocked<2>(t); break;
-    case 3: TurnBlocked<3>(t); break;
-    default: TurnBlocked<4>(t); break;
+    case 1: TurnAll<1>(t); break;
+    case 2: TurnAll<2>(t); break;
+    case 3: TurnAll<3>(t); break;
+    default: TurnAll<4>(t); break;
     }
-    bitmap = std::move(turned);
+    bitmap.Assign(turned);
 }
 
 void Rotate(Bitmap& bitmap, bool clockwise)
