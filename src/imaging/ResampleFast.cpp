@@ -166,6 +166,68 @@ FlatTaps Flatten(const std::vector<ContributorList>& lists, ptrdiff_t step)
 // Pixel formats
 // ---------------------------------------------------------------------------------------------
 
+// The source in 24 bits, as Bitmap::SetPixelFormat converts it, but for the formats pages come in
+// (palette indices, 32-bit) through a table or a byte copy per pixel instead of a colour decode and
+// encode per pixel, rows shared among the threads. Palette entries past the palette's end decode
+// as black, as there. Other formats go through SetPixelFormat itself.
+void ConvertSourceTo24(Bitmap& source, int threads)
+{
+    const PixelFormat format = source.GetPixelFormat();
+    const int bits = source.BitsPerPixel();
+    const bool palette = format == PixelFormat::pf1bit || format == PixelFormat::pf4bit || format == PixelFormat::pf8bit;
+    const bool quad = (format == PixelFormat::pf32bit || format == PixelFormat::pfDevice) && bits == 32;
+    if (format == PixelFormat::pf24bit || source.Empty() || !(palette || quad)) {
+        source.SetPixelFormat(PixelFormat::pf24bit);
+        return;
+    }
+    // B, G, R and a spare byte per entry, so a pixel is one 4-byte move.
+    uint8_t table[256][4] = {};
+    const std::vector<RGBQuad>& entries = source.Palette();
+    for (size_t i = 0; i < entries.size() && i < 256; ++i) {
+        table[i][0] = entries[i].Blue;
+        table[i][1] = entries[i].Green;
+        table[i][2] = entries[i].Red;
+    }
+    Bitmap converted;
+    converted.SetPixelFormat(PixelFormat::pf24bit);
+    converted.SetSize(source.Width(), source.Height());
+    const Bitmap& from = source;
+    const uint8_t* inTop = from.ScanLine(0);
+    uint8_t* outTop = converted.ScanLine(0);
+    const ptrdiff_t inStride = from.RowStride(), outStride = converted.RowStride();
+    const int width = source.Width(), height = source.Height();
+    const int parts = threads < height ? threads : height;
+    RunParts(parts, [&](int p) {
+        const int end = static_cast<int>(static_cast<long long>(height) * (p + 1) / parts);
+        for (int y = static_cast<int>(static_cast<long long>(height) * p / parts); y < end; ++y) {
+            const uint8_t* in = inTop + y * inStride;
+            uint8_t* out = outTop + y * outStride;
+            // Each pixel but the last is moved as 4 bytes, the fourth overwritten by the next one.
+            int x = 0;
+            if (quad) {
+                for (; x < width - 1; ++x)
+                    std::memcpy(out + 3 * x, in + 4 * x, 4);
+                std::memcpy(out + 3 * x, in + 4 * x, 3);
+                continue;
+            }
+            if (bits == 8) {
+                for (; x < width - 1; ++x)
+                    std::memcpy(out + 3 * x, table[in[x]], 4);
+            } else if (bits == 4) {
+                for (; x < width - 1; ++x)
+                    std::memcpy(out + 3 * x, table[x & 1 ? in[x >> 1] & 0x0Fu : in[x >> 1] >> 4], 4);
+            } else {
+                for (; x < width - 1; ++x)
+                    std::memcpy(out + 3 * x, table[(in[x >> 3] >> (7 - (x & 7))) & 1u], 4);
+            }
+            const unsigned last = bits == 8 ? in[x] : bits == 4 ? (x & 1 ? in[x >> 1] & 0x0Fu : in[x >> 1] >> 4)
+                                                                : (in[x >> 3] >> (7 - (x & 7))) & 1u;
+            std::memcpy(out + 3 * x, table[last], 3);
+        }
+    });
+    source = std::move(converted);
+}
+
 // The destination's pixels are all overwritten, so it is remade at 24 bits rather than converted.
 void MakeDestination24(Bitmap& destination)
 {
@@ -193,7 +255,9 @@ void ResampleFast(Bitmap& source, Bitmap& destination, FilterKernel kernel, floa
 
     const float xscale = ResampleScale(dstWidth, srcWidth);
     const float yscale = ResampleScale(dstHeight, srcHeight);
-    source.SetPixelFormat(PixelFormat::pf24bit);
+    const long long pixels = static_cast<long long>(srcHeight) * dstWidth + static_cast<long long>(dstWidth) * dstHeight;
+    const int threads = ThreadCount(requestedThreads, pixels);
+    ConvertSourceTo24(source, threads);
     MakeDestination24(destination);
     if (dstWidth < 1 || dstHeight < 1)
         return;
@@ -206,8 +270,6 @@ void ResampleFast(Bitmap& source, Bitmap& destination, FilterKernel kernel, floa
         Flatten(BuildContributors(dstWidth, srcWidth, xscale, kernel, support), 3 * kLanes);
     const FlatTaps vertical = Flatten(BuildContributors(dstHeight, srcHeight, yscale, kernel, support), workStride);
 
-    const long long pixels = static_cast<long long>(srcHeight) * dstWidth + static_cast<long long>(dstWidth) * dstHeight;
-    const int threads = ThreadCount(requestedThreads, pixels);
     AlignedBuffer<uint8_t> work(static_cast<size_t>(srcHeight) * static_cast<size_t>(workStride));
 
     {

@@ -26,13 +26,19 @@ std::vector<uint8_t> AllBytes(const Bitmap& b)
     return bytes;
 }
 
-// Random pixels of the format, padding bytes 0 as in any bitmap the platform makes.
+// Random pixels of the format (and a random palette for palette formats), padding bytes 0 as in
+// any bitmap the platform makes.
 Bitmap RandomBitmap(PixelFormat format, int width, int height, uint32_t seed)
 {
     Bitmap b;
     b.SetPixelFormat(format);
     b.SetSize(width, height);
     std::mt19937 rng(seed);
+    std::vector<RGBQuad> palette = b.Palette();
+    for (RGBQuad& q : palette)
+        q = RGBQuad{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), 0};
+    if (!palette.empty())
+        b.SetPalette(palette);
     const size_t rowBytes = (static_cast<size_t>(width) * b.BitsPerPixel() + 7) / 8;
     for (int y = 0; y < height; ++y) {
         uint8_t* row = b.ScanLine(y);
