@@ -2,9 +2,12 @@
 // reference path, run over many pixels at once by the kernels of one instruction set and shared
 // among threads.
 //
-// Horizontal pass: blocks of 16 source rows, the blocks split among the threads. Vertical pass:
-// the byte columns of the destination split among the threads, each thread doing every output
-// row of its columns. The work buffer between the passes holds bytes, as the work bitmap does.
+// The destination's rows are split among the threads in bands. A thread makes the work rows its
+// band reads (source rows resampled to the new width, 16 at a time) into a small ring of rows
+// and makes each output row as soon as the rows it reads are there, so the work rows are used
+// while they are still in the cache and no work bitmap of the whole page is ever allocated. The
+// work rows hold bytes, as the work bitmap does; bands meeting at a boundary both make the few
+// work rows they share.
 #include "imaging/ResampleKernels.h"
 #include "imaging/resample.h"
 
@@ -141,10 +144,15 @@ struct FlatTaps {
     std::vector<int32_t> start;
     std::vector<ptrdiff_t> offset;
     std::vector<float> weight;
-    Taps View() const { return Taps{start.data(), offset.data(), weight.data()}; }
+    // The taps of outputs from first on.
+    Taps View(int first = 0) const
+    {
+        return Taps{start.data() + first, offset.data(), weight.data()};
+    }
 };
 
-FlatTaps Flatten(const std::vector<ContributorList>& lists, ptrdiff_t step)
+// Offsets are SourceIndex * step, or (SourceIndex mod ring) * step for rows kept in a ring.
+FlatTaps Flatten(const std::vector<ContributorList>& lists, ptrdiff_t step, int ring = 0)
 {
     FlatTaps flat;
     flat.start.reserve(lists.size() + 1);
@@ -154,7 +162,8 @@ FlatTaps Flatten(const std::vector<ContributorList>& lists, ptrdiff_t step)
             const Contributor& c = list.Items[static_cast<size_t>(k)];
             if (c.Weight == 0.0f)
                 continue;   // the reference skips them too (the lists hold none)
-            flat.offset.push_back(static_cast<ptrdiff_t>(c.SourceIndex) * step);
+            const int32_t slot = ring > 0 ? c.SourceIndex % ring : c.SourceIndex;
+            flat.offset.push_back(static_cast<ptrdiff_t>(slot) * step);
             flat.weight.push_back(c.Weight);
         }
         flat.start.push_back(static_cast<int32_t>(flat.offset.size()));
@@ -265,61 +274,96 @@ void ResampleFast(Bitmap& source, Bitmap& destination, FilterKernel kernel, floa
     const KernelSet kernels = Kernels(isa);
     const int sourceBytes = 3 * srcWidth;
     const int outputBytes = 3 * dstWidth;
-    const ptrdiff_t workStride = static_cast<ptrdiff_t>(RoundUp(static_cast<size_t>(outputBytes), 64));
     const FlatTaps horizontal =
         Flatten(BuildContributors(dstWidth, srcWidth, xscale, kernel, support), 3 * kLanes);
-    const FlatTaps vertical = Flatten(BuildContributors(dstHeight, srcHeight, yscale, kernel, support), workStride);
 
-    AlignedBuffer<uint8_t> work(static_cast<size_t>(srcHeight) * static_cast<size_t>(workStride));
-
-    {
-        const int blocks = (srcHeight + kLanes - 1) / kLanes;
-        const int parts = threads < blocks ? threads : blocks;
-        // Each part's own lane and staging buffers, made before any thread starts.
-        std::vector<AlignedBuffer<float>> lanes;
-        std::vector<AlignedBuffer<uint8_t>> staging;
-        for (int p = 0; p < parts; ++p) {
-            lanes.emplace_back(RowsLaneFloats(sourceBytes));
-            staging.emplace_back(RowsStagingBytes(dstWidth));
-            std::memset(staging.back().data(), 0, RowsStagingBytes(dstWidth));
+    // The work rows an output row reads, lowest and highest, and the ring that holds enough of
+    // them: the widest span plus one block of rows made ahead.
+    const std::vector<ContributorList> columnLists = BuildContributors(dstHeight, srcHeight, yscale, kernel, support);
+    std::vector<int32_t> lowest(static_cast<size_t>(dstHeight)), highest(static_cast<size_t>(dstHeight));
+    int span = 1;
+    for (int r = 0; r < dstHeight; ++r) {
+        const ContributorList& list = columnLists[static_cast<size_t>(r)];
+        int32_t lo = srcHeight - 1, hi = 0;
+        for (int32_t k = 0; k < list.Count; ++k) {
+            const int32_t index = list.Items[static_cast<size_t>(k)].SourceIndex;
+            lo = index < lo ? index : lo;
+            hi = index > hi ? index : hi;
         }
-        const uint8_t* sourceTop = static_cast<const Bitmap&>(source).ScanLine(0);
-        RunParts(parts, [&](int p) {
-            RowsJob job;
-            job.source = sourceTop;
-            job.sourceStride = source.RowStride();
-            job.sourceBytes = sourceBytes;
-            job.rowBegin = kLanes * static_cast<int>(static_cast<long long>(blocks) * p / parts);
-            const int endBlock = static_cast<int>(static_cast<long long>(blocks) * (p + 1) / parts);
-            job.rowEnd = kLanes * endBlock < srcHeight ? kLanes * endBlock : srcHeight;
-            job.taps = horizontal.View();
-            job.outputs = dstWidth;
-            job.work = work.data();
-            job.workStride = workStride;
-            job.lanes = lanes[static_cast<size_t>(p)].data();
-            job.staging = staging[static_cast<size_t>(p)].data();
-            kernels.rows(job);
-        });
+        if (list.Count == 0)
+            lo = hi = 0;
+        lowest[static_cast<size_t>(r)] = lo;
+        highest[static_cast<size_t>(r)] = hi;
+        span = hi - lo + 1 > span ? hi - lo + 1 : span;
     }
-    {
-        const int chunks = (outputBytes + 63) / 64;
-        const int parts = threads < chunks ? threads : chunks;
-        uint8_t* destinationTop = destination.ScanLine(0);
-        const ptrdiff_t destinationStride = destination.RowStride();
-        RunParts(parts, [&](int p) {
-            ColumnsJob job;
-            job.work = work.data();
-            job.workStride = workStride;
-            job.taps = vertical.View();
-            job.outputs = dstHeight;
-            job.destination = destinationTop;
-            job.destinationStride = destinationStride;
-            job.byteBegin = 64 * static_cast<int>(static_cast<long long>(chunks) * p / parts);
-            const int endChunk = static_cast<int>(static_cast<long long>(chunks) * (p + 1) / parts);
-            job.byteEnd = 64 * endChunk < outputBytes ? 64 * endChunk : outputBytes;
-            kernels.columns(job);
-        });
+    const int ring = span + kLanes;
+    const ptrdiff_t workStride = static_cast<ptrdiff_t>(RoundUp(static_cast<size_t>(outputBytes), 64));
+    const FlatTaps vertical = Flatten(columnLists, workStride, ring);
+
+    // Each part's own buffers, made before any thread starts.
+    const int parts = threads < dstHeight ? threads : dstHeight;
+    std::vector<AlignedBuffer<uint8_t>> rings;
+    std::vector<AlignedBuffer<float>> lanes;
+    std::vector<AlignedBuffer<uint8_t>> staging;
+    for (int p = 0; p < parts; ++p) {
+        rings.emplace_back(static_cast<size_t>(ring) * static_cast<size_t>(workStride));
+        lanes.emplace_back(RowsLaneFloats(sourceBytes));
+        staging.emplace_back(RowsStagingBytes(dstWidth));
+        std::memset(staging.back().data(), 0, RowsStagingBytes(dstWidth));
     }
+    const uint8_t* sourceTop = static_cast<const Bitmap&>(source).ScanLine(0);
+    const ptrdiff_t sourceStride = source.RowStride();
+    uint8_t* destinationTop = destination.ScanLine(0);
+    const ptrdiff_t destinationStride = destination.RowStride();
+
+    RunParts(parts, [&](int p) {
+        RowsJob rows;
+        rows.source = sourceTop;
+        rows.sourceStride = sourceStride;
+        rows.sourceBytes = sourceBytes;
+        rows.taps = horizontal.View();
+        rows.outputs = dstWidth;
+        rows.work = rings[static_cast<size_t>(p)].data();
+        rows.workStride = workStride;
+        rows.workRing = ring;
+        rows.lanes = lanes[static_cast<size_t>(p)].data();
+        rows.staging = staging[static_cast<size_t>(p)].data();
+
+        ColumnsJob columns;
+        columns.work = rows.work;
+        columns.workStride = workStride;
+        columns.destinationStride = destinationStride;
+        columns.byteBegin = 0;
+        columns.byteEnd = outputBytes;
+
+        // Work rows made so far and still in the ring: made .. madeEnd - 1.
+        int made = 0, madeEnd = 0;
+        const int end = static_cast<int>(static_cast<long long>(dstHeight) * (p + 1) / parts);
+        int r = static_cast<int>(static_cast<long long>(dstHeight) * p / parts);
+        while (r < end) {
+            const int lo = lowest[static_cast<size_t>(r)], hi = highest[static_cast<size_t>(r)];
+            if (lo < made || lo > madeEnd) {
+                made = lo;   // start afresh (the first row of a band, or a list that goes back)
+                madeEnd = lo;
+            }
+            while (madeEnd <= hi) {
+                rows.rowBegin = madeEnd;
+                rows.rowEnd = madeEnd + kLanes < srcHeight ? madeEnd + kLanes : srcHeight;
+                kernels.rows(rows);
+                madeEnd = rows.rowEnd;
+                made = madeEnd - made > ring ? madeEnd - ring : made;
+            }
+            // This row and the following ones whose work rows are all in the ring.
+            int last = r + 1;
+            while (last < end && lowest[static_cast<size_t>(last)] >= made && highest[static_cast<size_t>(last)] < madeEnd)
+                ++last;
+            columns.taps = vertical.View(r);
+            columns.outputs = last - r;
+            columns.destination = destinationTop + r * destinationStride;
+            kernels.columns(columns);
+            r = last;
+        }
+    });
 }
 
 ResampleIsa IsaFromName(const char* name, ResampleIsa otherwise)

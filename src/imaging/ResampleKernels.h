@@ -21,8 +21,8 @@ struct Taps {
     const float* weight;
 };
 
-// The horizontal pass over source rows rowBegin .. rowEnd - 1 (24-bit rows) into the same rows of
-// the work buffer.
+// The horizontal pass over source rows rowBegin .. rowEnd - 1 (24-bit rows) into their rows of the
+// work buffer, a ring of rows.
 struct RowsJob {
     const uint8_t* source;
     ptrdiff_t sourceStride;
@@ -30,8 +30,9 @@ struct RowsJob {
     int rowBegin, rowEnd;
     Taps taps;
     int outputs;             // destination width
-    uint8_t* work;           // row k of the work buffer at work + k * workStride
+    uint8_t* work;           // row k of the work buffer at work + (k mod workRing) * workStride
     ptrdiff_t workStride;    // at least outputs * 3 rounded up to 64
+    int workRing;            // rows the work buffer holds
     float* lanes;            // RowsLaneFloats(sourceBytes) floats, 64-byte aligned, this job's own
     uint8_t* staging;        // RowsStagingBytes(outputs) bytes, 64-byte aligned, this job's own
 };

@@ -143,7 +143,7 @@ void Rows(const RowsJob& job)
             // Lanes past the last row repeat it; their results are not stored.
             const ptrdiff_t k = k0 + (l < n ? l : n - 1);
             rows[l] = job.source + k * job.sourceStride;
-            workRows[l] = job.work + k * job.workStride;
+            workRows[l] = job.work + (k % job.workRing) * job.workStride;
         }
         for (int c = 0; c < fullBlocks; ++c) {
             const ptrdiff_t at = static_cast<ptrdiff_t>(B) * c;
