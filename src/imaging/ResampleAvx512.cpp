@@ -6,7 +6,9 @@
 
 // GCC 12's AVX-512 intrinsics start from deliberately undefined registers, which its own
 // uninitialised-use analysis then reports once they are inlined here.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace resample_kernels {
 namespace {
