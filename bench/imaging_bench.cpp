@@ -165,9 +165,10 @@ const bool registered = [] {
     for (const auto& f : {std::pair<const char*, PixelFormat>{"24bit", PixelFormat::pf24bit},
                           {"32bit", PixelFormat::pf32bit}, {"16bit", PixelFormat::pf16bit}, {"8bit", PixelFormat::pf8bit}}) {
         const std::string fmt = f.first;
-        Timed(benchmark::RegisterBenchmark(("ImgRotateCCW/" + fmt + "/turns:1").c_str(), Rotate, f.second, 1, false), 1);
-        Timed(benchmark::RegisterBenchmark(("ImgRotateCCW/" + fmt + "/turns:3").c_str(), Rotate, f.second, 3, false), 1);
-        Timed(benchmark::RegisterBenchmark(("ImgRotateCW/" + fmt).c_str(), Rotate, f.second, 0, true), 1);
+        // The turns share a page among the cores: wall-clock time, with the process's CPU time.
+        Timed(benchmark::RegisterBenchmark(("ImgRotateCCW/" + fmt + "/turns:1").c_str(), Rotate, f.second, 1, false), 2);
+        Timed(benchmark::RegisterBenchmark(("ImgRotateCCW/" + fmt + "/turns:3").c_str(), Rotate, f.second, 3, false), 2);
+        Timed(benchmark::RegisterBenchmark(("ImgRotateCW/" + fmt).c_str(), Rotate, f.second, 0, true), 2);
     }
     Timed(benchmark::RegisterBenchmark("ImgRotateCCWReference/24bit", [](benchmark::State& state) {
         Bitmap page = Page();

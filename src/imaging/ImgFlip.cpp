@@ -1,6 +1,7 @@
 #include "imaging/ImgFlip.h"
 
 #include "imaging/ImgTurn.h"
+#include "imaging/Parallel.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -100,8 +101,9 @@ void RotatePackedPixels(Bitmap& bitmap, int bits, bool clockwise)
 // ---------------------------------------------------------------------------------------------
 // The blocked turn: straight from the bitmap's rows into the rows of the new one, tile by tile so
 // that the rows a tile reads and writes stay in the cache, whole pixels at a time. Square blocks go
-// through SIMD registers where the processor allows; the plain loops below do the rest (the edges
-// the blocks do not cover, or everything on other processors).
+// through SIMD registers where the processor allows, a page's bands shared among its cores; the
+// plain loops below do the rest (the edges the blocks do not cover, or everything on other
+// processors).
 // ---------------------------------------------------------------------------------------------
 
 using img_turn::Turn;
@@ -162,7 +164,17 @@ void TurnAll(const Turn& t)
                 yBegin = N;
         }
         if (xEnd > 0 && yBegin < yEnd) {
-            img_turn::TurnBlocksSsse3(t, B, xEnd, yBegin, yEnd);
+            // Bands of new columns (old rows) shared among the threads for a page-sized turn; each
+            // band's blocks stay inside it, and the last may spill into the edge columns done next.
+            const long long pixels = static_cast<long long>(t.W) * t.H;
+            const int bands = (xEnd + 15) / 16;
+            int parts = pixels < (1 << 20) ? 1 : imaging_parallel::HardwareThreads();
+            parts = parts < bands ? parts : bands;
+            imaging_parallel::RunParts(parts, [&](int p) {
+                const int begin = 16 * static_cast<int>(static_cast<long long>(bands) * p / parts);
+                const int end = std::min(xEnd, 16 * static_cast<int>(static_cast<long long>(bands) * (p + 1) / parts));
+                img_turn::TurnBlocksSsse3(t, B, begin, end, yBegin, yEnd, p == parts - 1 ? t.H : end);
+            });
             TurnPlain<B>(t, 0, t.H, 0, yBegin);
             TurnPlain<B>(t, 0, t.H, yEnd, t.W);
             TurnPlain<B>(t, xEnd, t.H, yBegin, yEnd);

@@ -24,10 +24,11 @@ constexpr int BlockSide(int bytesPerPixel) { return bytesPerPixel == 1 ? 16 : by
 
 #if defined(FOLIVANT_X86_KERNELS)
 bool CpuHasSsse3();
-// Turns the new pixels with x in [0, xEnd) and y in [yBegin, yEnd), all multiples of the block
+// Turns the new pixels with x in [xBegin, xEnd) and y in [yBegin, yEnd), all multiples of the block
 // side. For 3-byte pixels every block reads 16 bytes from its first old column, so the rectangle
-// must leave out old columns past W - 6.
-void TurnBlocksSsse3(const Turn& t, int bytesPerPixel, int xEnd, int yBegin, int yEnd);
+// must leave out old columns past W - 6; and a block may write up to 4 bytes past its new row
+// segment (later overwritten) when those bytes lie before new column wideLimit.
+void TurnBlocksSsse3(const Turn& t, int bytesPerPixel, int xBegin, int xEnd, int yBegin, int yEnd, int wideLimit);
 #endif
 
 }  // namespace img_turn

@@ -110,7 +110,7 @@ inline void PrefetchTile(const Turn& t, int x0, int x1, int y0, int y1)
 // One block: new pixels x0 .. x0 + N - 1 of new rows y0 .. y0 + N - 1. Its old rows are loaded,
 // transposed as whole pixels, and register j stored as the new row of old column firstColumn + j.
 template <int B>
-inline void TurnBlock(const Turn& t, int x0, int y0)
+inline void TurnBlock(const Turn& t, int x0, int y0, int wideLimit)
 {
     constexpr int N = Block<B>::N;
     const int firstColumn = t.clockwise ? y0 : t.W - y0 - N;
@@ -121,8 +121,8 @@ inline void TurnBlock(const Turn& t, int x0, int y0)
     }
     Block<B>::Transpose(m);
     // 3-byte rows may be stored 16 bytes at a time when the 4 bytes past the block belong to pixels
-    // of the same new row that are stored later (the blocks of a row go left to right).
-    const bool wide = x0 + N + 2 <= t.H;
+    // of the same new row that this thread stores later (the blocks of a row go left to right).
+    const bool wide = x0 + N + 2 <= wideLimit;
     for (int j = 0; j < N; ++j) {
         const int newRow = t.clockwise ? y0 + j : y0 + N - 1 - j;
         Block<B>::Store(t.dst + newRow * t.dstStride + static_cast<ptrdiff_t>(x0) * B, m[j], wide);
@@ -132,12 +132,12 @@ inline void TurnBlock(const Turn& t, int x0, int y0)
 // Tiles of 16 new columns (16 old rows) by 64 new rows keep the rows a tile touches few enough for
 // the cache and the address translation buffers; the next tile's old pixels are asked for ahead.
 template <int B>
-void TurnBlocks(const Turn& t, int xEnd, int yBegin, int yEnd)
+void TurnBlocks(const Turn& t, int xBegin, int xEnd, int yBegin, int yEnd, int wideLimit)
 {
     constexpr int N = Block<B>::N;
     constexpr int kTileX = 16;
     constexpr int kTileY = 64;
-    for (int tx = 0; tx < xEnd; tx += kTileX) {
+    for (int tx = xBegin; tx < xEnd; tx += kTileX) {
         const int txEnd = tx + kTileX < xEnd ? tx + kTileX : xEnd;
         for (int ty = yBegin; ty < yEnd; ty += kTileY) {
             const int tyEnd = ty + kTileY < yEnd ? ty + kTileY : yEnd;
@@ -145,7 +145,7 @@ void TurnBlocks(const Turn& t, int xEnd, int yBegin, int yEnd)
                 PrefetchTile<B>(t, tx, txEnd, tyEnd, tyEnd + kTileY < yEnd ? tyEnd + kTileY : yEnd);
             for (int y0 = ty; y0 < tyEnd; y0 += N)
                 for (int x0 = tx; x0 < txEnd; x0 += N)
-                    TurnBlock<B>(t, x0, y0);
+                    TurnBlock<B>(t, x0, y0, wideLimit);
         }
     }
 }
@@ -158,13 +158,13 @@ bool CpuHasSsse3()
     return __builtin_cpu_supports("ssse3");
 }
 
-void TurnBlocksSsse3(const Turn& t, int bytesPerPixel, int xEnd, int yBegin, int yEnd)
+void TurnBlocksSsse3(const Turn& t, int bytesPerPixel, int xBegin, int xEnd, int yBegin, int yEnd, int wideLimit)
 {
     switch (bytesPerPixel) {
-    case 1: TurnBlocks<1>(t, xEnd, yBegin, yEnd); break;
-    case 2: TurnBlocks<2>(t, xEnd, yBegin, yEnd); break;
-    case 3: TurnBlocks<3>(t, xEnd, yBegin, yEnd); break;
-    default: TurnBlocks<4>(t, xEnd, yBegin, yEnd); break;
+    case 1: TurnBlocks<1>(t, xBegin, xEnd, yBegin, yEnd, wideLimit); break;
+    case 2: TurnBlocks<2>(t, xBegin, xEnd, yBegin, yEnd, wideLimit); break;
+    case 3: TurnBlocks<3>(t, xBegin, xEnd, yBegin, yEnd, wideLimit); break;
+    default: TurnBlocks<4>(t, xBegin, xEnd, yBegin, yEnd, wideLimit); break;
     }
 }
 

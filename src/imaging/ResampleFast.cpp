@@ -8,6 +8,7 @@
 // while they are still in the cache and no work bitmap of the whole page is ever allocated. The
 // work rows hold bytes, as the work bitmap does; bands meeting at a boundary both make the few
 // work rows they share.
+#include "imaging/Parallel.h"
 #include "imaging/ResampleKernels.h"
 #include "imaging/resample.h"
 
@@ -17,11 +18,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 using namespace resample_kernels;
+using imaging_parallel::HardwareThreads;
+using imaging_parallel::RunParts;
 
 namespace {
 
@@ -94,35 +95,6 @@ private:
     std::unique_ptr<unsigned char[]> storage_;
     T* data_ = nullptr;
 };
-
-// Runs job(0) .. job(parts - 1), job(0) on the calling thread, and returns when all are done. A
-// thread the system refuses to start has its part run on the calling thread instead.
-template <class Job>
-void RunParts(int parts, const Job& job)
-{
-    std::vector<std::thread> threads;
-    std::vector<int> inline_parts;
-    threads.reserve(static_cast<size_t>(parts));   // nothing below may fail once a thread runs
-    inline_parts.reserve(static_cast<size_t>(parts));
-    for (int p = 1; p < parts; ++p) {
-        try {
-            threads.emplace_back(job, p);
-        } catch (const std::system_error&) {
-            inline_parts.push_back(p);
-        }
-    }
-    job(0);
-    for (int p : inline_parts)
-        job(p);
-    for (std::thread& t : threads)
-        t.join();
-}
-
-int HardwareThreads()
-{
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : static_cast<int>(n > 64 ? 64 : n);
-}
 
 // Enough output pixels per thread that starting the thread is worth it.
 constexpr long long kPixelsPerThread = 1 << 17;

@@ -284,6 +284,23 @@ const TurnSize kTurnSizes[] = {{131, 67}, {67, 130}, {1, 150}, {150, 1}, {4, 9},
 
 }  // namespace
 
+// A page-sized turn is shared among the threads in bands of new columns; the bytes are the same.
+TEST(ImgRotateCCW, PageSizedTurnsSharedAmongThreadsGiveThePlainMappingsBytes)
+{
+    for (PixelFormat format : {PixelFormat::pf24bit, PixelFormat::pf8bit}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const Bitmap old = MakeRandomBitmap(format, 1031, 1019, 77);
+        Bitmap ccw = old, cw = old, plain = old;
+        ImgRotateCCW(ccw);
+        ImgRotateCCWReference(plain);
+        ExpectSameBitmap(ccw, plain);
+        ImgRotateCW(cw);
+        ImgRotateCCWReference(plain);
+        ImgRotateCCWReference(plain);
+        ExpectSameBitmap(cw, plain);
+    }
+}
+
 // The blocked turn gives the plain mapping's bytes, padding included, for every pixel size.
 TEST(ImgRotateCCW, BlockedTurnGivesThePlainMappingsBytes)
 {
