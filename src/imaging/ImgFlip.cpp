@@ -4,6 +4,7 @@
 #include "imaging/Parallel.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -186,25 +187,32 @@ void TurnAll(const Turn& t)
 }
 
 // The new bitmap of a turn. Making one costs more than the turn itself (its pixels are cleared
-// and painted white before they are overwritten), so each thread keeps the last one and turns into
-// it when the next turn has the same format and sides; the result is then copied into the turned
-// bitmap's own storage. Its padding bytes are never written and stay 0 as a size change leaves
-// them, so the bytes equal the plain turn's.
+// and painted white before they are overwritten), so each thread keeps the last two (one per
+// orientation, for callers that turn back and forth) and turns into one of them when the format
+// and sides match; the result is then copied into the turned bitmap's own storage. A kept bitmap's
+// padding bytes are never written and stay 0 as a size change leaves them, so the bytes equal the
+// plain turn's.
 Bitmap& TurnTarget(const Bitmap& source)
 {
-    thread_local Bitmap target;
-    if (target.GetPixelFormat() != source.GetPixelFormat() || target.Width() != source.Height() ||
-        target.Height() != source.Width()) {
-        Bitmap fresh;
-        fresh.SetPixelFormat(source.GetPixelFormat());
-        if (!source.Palette().empty())
-            fresh.SetPalette(source.Palette());
-        fresh.SetSize(source.Height(), source.Width());
-        target = std::move(fresh);
-    } else if (target.Palette() != source.Palette()) {
-        target.SetPalette(source.Palette());
+    thread_local Bitmap targets[2];   // most recently used first
+    const auto fits = [&](const Bitmap& t) {
+        return t.GetPixelFormat() == source.GetPixelFormat() && t.Width() == source.Height() &&
+            t.Height() == source.Width() && !t.Empty();
+    };
+    if (!fits(targets[0])) {
+        std::swap(targets[0], targets[1]);
+        if (!fits(targets[0])) {
+            Bitmap fresh;
+            fresh.SetPixelFormat(source.GetPixelFormat());
+            if (!source.Palette().empty())
+                fresh.SetPalette(source.Palette());
+            fresh.SetSize(source.Height(), source.Width());
+            targets[0] = std::move(fresh);   // the older of the two goes
+        }
     }
-    return target;
+    if (targets[0].Palette() != source.Palette())
+        targets[0].SetPalette(source.Palette());
+    return targets[0];
 }
 
 void RotateWholeBytePixels(Bitmap& bitmap, int b, bool clockwise)
