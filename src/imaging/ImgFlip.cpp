@@ -98,7 +98,6 @@ void RotatePackedPixels(Bitmap& bitmap, int bits, bool clockwise)
     }
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // The blocked turn: straight from the bitmap's rows into the rows of the new one, tile by tile so
 // that the rows a tile reads and writes stay in the cache, whole pixels at a time. Square blocks go
