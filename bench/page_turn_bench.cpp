@@ -113,12 +113,13 @@ int main(int argc, char** argv)
             const auto start = std::chrono::steady_clock::now();
             Application->Guard([] { Form1->KeyDown(VK_NEXT, TShiftState{}); });
             const double ms = Milliseconds(std::chrono::steady_clock::now() - start);
+            const std::string shown = "[" + Form1->Panel3->Caption() + "] [" + Form1->Panel7->Caption() + "]";
             if (Form1->PageIndex == before) {
-                std::printf("end of score: %.2f ms (\"%s\")\n", ms, Form1->Panel7->Caption().c_str());
+                std::printf("refused at the end: %.2f ms, %s\n", ms, shown.c_str());
                 break;
             }
             times.push_back(ms);
-            std::printf("page down to page %d: %.2f ms\n", Form1->PageIndex + 1, ms);
+            std::printf("page down: %.2f ms, %s\n", ms, shown.c_str());
         }
         if (!services.errors.empty()) {
             std::fprintf(stderr, "error: %s\n", services.errors.front().c_str());
