@@ -161,8 +161,7 @@ void TForm4::TurnForDisplayMode()
         return;
     Bitmap& page = Image1->Picture()->Bitmap();
     ResizeRotateBmp->Assign(page);
-    for (int i = 0; i < turns; ++i)
-        ImgRotateCCW(*ResizeRotateBmp);
+    ImgRotateTurns(*ResizeRotateBmp, turns);
     page.Assign(*ResizeRotateBmp);
     Image1->Picture()->Changed();
 }

@@ -258,3 +258,21 @@ void ImgRotateCCWReference(Bitmap& bitmap)
     else
         RotateWholeBytePixelsPlain(bitmap, b);
 }
+
+void ImgRotateTurns(Bitmap& bitmap, int turns)
+{
+    switch (((turns % 4) + 4) % 4) {
+    case 1:
+        ImgRotateCCW(bitmap);
+        break;
+    case 2:
+        ImgRotateCCW(bitmap);
+        ImgRotateCCW(bitmap);
+        break;
+    case 3:
+        ImgRotateCW(bitmap);
+        break;
+    default:
+        break;
+    }
+}

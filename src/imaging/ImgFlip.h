@@ -26,6 +26,10 @@ void ImgRotateCCW(Bitmap& bitmap);
 // calls (new pixel (x, y) is old pixel (y, H - 1 - x)). Raises like ImgRotateCCW.
 void ImgRotateCW(Bitmap& bitmap);
 
+// `turns` quarter turns counter-clockwise (taken modulo 4); three are done as one clockwise turn,
+// which gives the same bytes at a third of the cost. This is how the display turns a page.
+void ImgRotateTurns(Bitmap& bitmap, int turns);
+
 // The plain mapping, pixel by pixel through a row buffer and a turned buffer: the definition the
 // blocked turn above is tested against.
 void ImgRotateCCWReference(Bitmap& bitmap);

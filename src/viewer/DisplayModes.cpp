@@ -199,8 +199,7 @@ void TForm1::RotationStep(int turns)
     if (!RotateBmp)
         RotateBmp = std::make_unique<Bitmap>();
     RotateBmp->Assign(Image2->Picture()->Bitmap());
-    for (int i = 0; i < turns; ++i)
-        ImgRotateCCW(*RotateBmp);
+    ImgRotateTurns(*RotateBmp, turns);
     Image2->Picture()->Bitmap().Assign(*RotateBmp);
     Image2->Picture()->Changed();
 }

@@ -349,3 +349,17 @@ TEST(ImgRotateCW, EqualsThreeCounterClockwiseTurns)
     EXPECT_THROW(ImgRotateCW(custom), EInvalidPixelFormat);
     EXPECT_EQ(custom.Width(), 3);
 }
+
+// The display's turn count, modulo 4, against that many plain turns.
+TEST(ImgRotateTurns, MatchesThatManyPlainTurns)
+{
+    const Bitmap old = MakeRandomBitmap(PixelFormat::pf24bit, 5, 3, 77);
+    for (int turns : {0, 1, 2, 3, 4, 5, 7, -1}) {
+        SCOPED_TRACE("turns " + std::to_string(turns));
+        Bitmap fast = old, plain = old;
+        ImgRotateTurns(fast, turns);
+        for (int n = 0; n < ((turns % 4) + 4) % 4; ++n)
+            ImgRotateCCWReference(plain);
+        ExpectSameBitmap(fast, plain);
+    }
+}
