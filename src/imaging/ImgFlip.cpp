@@ -52,9 +52,9 @@ void RotateWholeBytePixelsPlain(Bitmap& bitmap, int b)
                         &row[static_cast<size_t>(W - 1 - j) * pixelBytes], pixelBytes);
     }
 
-    // One size change rather than height and then width: the result is the same, and a very wide
-    // page never needs an intermediate W x W bitmap that could exceed the size limit.
-    bitmap.SetSize(H, W);
+    // One size change rather than height and then width: a very wide page never needs an
+    // intermediate W x W bitmap that could exceed the size limit. Every row is written below.
+    bitmap.SetSizeForOverwrite(H, W, bitmap.GetPixelFormat());
     const size_t turnedRowBytes = static_cast<size_t>(H) * pixelBytes;
     for (int r = 0; r < W; ++r)
         std::memcpy(bitmap.ScanLine(r), &turned[static_cast<size_t>(r) * turnedRowBytes], turnedRowBytes);
@@ -85,7 +85,7 @@ void RotatePackedPixels(Bitmap& bitmap, int bits, bool clockwise)
         }
     }
 
-    bitmap.SetSize(H, W);
+    bitmap.SetSizeForOverwrite(H, W, bitmap.GetPixelFormat());   // every row is written below
     const size_t packedBytes = (static_cast<size_t>(H) * bits + 7) / 8;
     for (int r = 0; r < W; ++r) {
         uint8_t* line = bitmap.ScanLine(r);
@@ -185,33 +185,18 @@ void TurnAll(const Turn& t)
     TurnPlain<B>(t, 0, t.H, 0, t.W);
 }
 
-// The new bitmap of a turn. Making one costs more than the turn itself (its pixels are cleared
-// and painted white before they are overwritten), so each thread keeps the last two (one per
-// orientation, for callers that turn back and forth) and turns into one of them when the format
-// and sides match; the result is then copied into the turned bitmap's own storage. A kept bitmap's
-// padding bytes are never written and stay 0 as a size change leaves them, so the bytes equal the
-// plain turn's.
+// The new bitmap of a turn. Fresh storage costs more than the turn itself (every first touch of
+// fresh memory is slow), so each thread keeps one bitmap to turn into; the turned bitmap then swaps
+// storage with it, and the old page's storage is what the next turn writes into. Nothing is copied
+// and, page after page of one size, nothing is allocated. Its padding is cleared each time, so the
+// bytes equal the plain turn's.
 Bitmap& TurnTarget(const Bitmap& source)
 {
-    thread_local Bitmap targets[2];   // most recently used first
-    const auto fits = [&](const Bitmap& t) {
-        return t.GetPixelFormat() == source.GetPixelFormat() && t.Width() == source.Height() &&
-            t.Height() == source.Width() && !t.Empty();
-    };
-    if (!fits(targets[0])) {
-        std::swap(targets[0], targets[1]);
-        if (!fits(targets[0])) {
-            Bitmap fresh;
-            fresh.SetPixelFormat(source.GetPixelFormat());
-            if (!source.Palette().empty())
-                fresh.SetPalette(source.Palette());
-            fresh.SetSize(source.Height(), source.Width());
-            targets[0] = std::move(fresh);   // the older of the two goes
-        }
-    }
-    if (targets[0].Palette() != source.Palette())
-        targets[0].SetPalette(source.Palette());
-    return targets[0];
+    thread_local Bitmap target;
+    target.SetSizeForOverwrite(source.Height(), source.Width(), source.GetPixelFormat());
+    if (target.Palette() != source.Palette())
+        target.SetPalette(source.Palette());
+    return target;
 }
 
 void RotateWholeBytePixels(Bitmap& bitmap, int b, bool clockwise)
@@ -226,7 +211,7 @@ void RotateWholeBytePixels(Bitmap& bitmap, int b, bool clockwise)
     case 3: TurnAll<3>(t); break;
     default: TurnAll<4>(t); break;
     }
-    bitmap.Assign(turned);
+    bitmap.Swap(turned);
 }
 
 void Rotate(Bitmap& bitmap, bool clockwise)

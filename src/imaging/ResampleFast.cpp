@@ -170,8 +170,7 @@ void ConvertSourceTo24(Bitmap& source, int threads)
         table[i][2] = entries[i].Red;
     }
     Bitmap converted;
-    converted.SetPixelFormat(PixelFormat::pf24bit);
-    converted.SetSize(source.Width(), source.Height());
+    converted.SetSizeForOverwrite(source.Width(), source.Height(), PixelFormat::pf24bit);
     const Bitmap& from = source;
     const uint8_t* inTop = from.ScanLine(0);
     uint8_t* outTop = converted.ScanLine(0);
@@ -209,15 +208,13 @@ void ConvertSourceTo24(Bitmap& source, int threads)
     source = std::move(converted);
 }
 
-// The destination's pixels are all overwritten, so it is remade at 24 bits rather than converted.
+// The destination's pixels are all overwritten, so it is remade at 24 bits rather than converted
+// (keeping its storage when that is large enough).
 void MakeDestination24(Bitmap& destination)
 {
     if (destination.GetPixelFormat() == PixelFormat::pf24bit)
         return;
-    Bitmap fresh;
-    fresh.SetPixelFormat(PixelFormat::pf24bit);
-    fresh.SetSize(destination.Width(), destination.Height());
-    destination = std::move(fresh);
+    destination.SetSizeForOverwrite(destination.Width(), destination.Height(), PixelFormat::pf24bit);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -468,10 +468,10 @@ void ResampleBitmapReference(Bitmap& source, Bitmap& destination, FilterKernel k
     const float xscale = ResampleScale(dstWidth, srcWidth);
     const float yscale = ResampleScale(dstHeight, srcHeight);
 
+    // Every pixel of the work bitmap and of the destination is written below.
     source.SetPixelFormat(PixelFormat::pf24bit);
-    destination.SetPixelFormat(source.GetPixelFormat());
-    work.SetPixelFormat(source.GetPixelFormat());
-    work.SetSize(dstWidth, srcHeight);
+    destination.SetSizeForOverwrite(dstWidth, dstHeight, PixelFormat::pf24bit);
+    work.SetSizeForOverwrite(dstWidth, srcHeight, PixelFormat::pf24bit);
 
     {
         const std::vector<ContributorList> lists = BuildContributors(dstWidth, srcWidth, xscale, kernel, support);

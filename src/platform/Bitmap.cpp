@@ -50,7 +50,75 @@ uint64_t CheckedStride(int width, int height, int bits)
     return stride;
 }
 
+// Clears the bytes of each row past its last pixel byte.
+void ClearPadding(uint8_t* pixels, int width, int height, int bits, uint64_t stride)
+{
+    const uint64_t used = (static_cast<uint64_t>(width) * static_cast<uint64_t>(bits) + 7) / 8;
+    if (used >= stride)
+        return;
+    for (int y = 0; y < height; ++y)
+        std::memset(pixels + static_cast<uint64_t>(y) * stride + used, 0, static_cast<size_t>(stride - used));
+}
+
 }  // namespace
+
+PixelBuffer::PixelBuffer(const PixelBuffer& other)
+{
+    ResizeForOverwrite(other.size_);
+    if (size_)
+        std::memcpy(data_.get(), other.data_.get(), size_);
+}
+
+PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other)
+{
+    if (this != &other) {
+        ResizeForOverwrite(other.size_);
+        if (size_)
+            std::memcpy(data_.get(), other.data_.get(), size_);
+    }
+    return *this;
+}
+
+PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
+    : data_(std::move(other.data_)), size_(other.size_), capacity_(other.capacity_)
+{
+    other.size_ = other.capacity_ = 0;
+}
+
+PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept
+{
+    if (this != &other) {
+        data_ = std::move(other.data_);
+        size_ = other.size_;
+        capacity_ = other.capacity_;
+        other.size_ = other.capacity_ = 0;
+    }
+    return *this;
+}
+
+void PixelBuffer::ResizeForOverwrite(size_t size)
+{
+    if (size > capacity_) {
+        // new[] of a scalar type leaves the bytes uninitialised; the old storage goes only once
+        // the new one is there.
+        data_.reset(new uint8_t[size]);
+        capacity_ = size;
+    }
+    size_ = size;
+}
+
+void PixelBuffer::Clear() noexcept
+{
+    data_.reset();
+    size_ = capacity_ = 0;
+}
+
+void PixelBuffer::Swap(PixelBuffer& other) noexcept
+{
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+}
 
 Bitmap::Bitmap() = default;
 Bitmap::Bitmap(const Bitmap& other) = default;
@@ -69,7 +137,7 @@ Bitmap::Bitmap(Bitmap&& other) noexcept
     other.width_ = other.height_ = 0;
     other.format_ = PixelFormat::pfDevice;
     other.stride_ = 0;
-    other.pixels_.clear();
+    other.pixels_.Clear();
     other.palette_.clear();
     other.customBits_ = 0;
     other.customMasks_ = BitMasks{};
@@ -93,7 +161,7 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept
     other.width_ = other.height_ = 0;
     other.format_ = PixelFormat::pfDevice;
     other.stride_ = 0;
-    other.pixels_.clear();
+    other.pixels_.Clear();
     other.palette_.clear();
     other.customBits_ = 0;
     other.customMasks_ = BitMasks{};
@@ -124,9 +192,11 @@ void Bitmap::Reallocate(int width, int height, PixelFormat format, bool keepPixe
 {
     int bits = format == PixelFormat::pfCustom ? customBits_ : PixelFormatBits(format);
     uint64_t stride = CheckedStride(width, height, bits);
-    std::vector<uint8_t> pixels(static_cast<size_t>(stride * static_cast<uint64_t>(height)));
+    PixelBuffer pixels;
+    pixels.ResizeForOverwrite(static_cast<size_t>(stride * static_cast<uint64_t>(height)));
 
-    // New pixels are white: encode one white row and use it as the template of every row.
+    // New pixels are white: encode one white row and use it as the template of every row (its
+    // padding is clear, so every byte of the new storage is written).
     if (width > 0 && height > 0) {
         std::vector<RGBQuad> white(static_cast<size_t>(width));
         for (auto& c : white)
@@ -136,17 +206,17 @@ void Bitmap::Reallocate(int width, int height, PixelFormat format, bool keepPixe
         bmp::EncodeRow(white.data(), width, LayoutOf(format, customBits_, customMasks_, palette_), &matcher,
                        whiteRow.data());
         for (int y = 0; y < height; ++y)
-            std::memcpy(pixels.data() + static_cast<size_t>(y) * stride, whiteRow.data(), stride);
+            std::memcpy(pixels.Data() + static_cast<size_t>(y) * stride, whiteRow.data(), stride);
     }
 
-    if (keepPixels && format == format_ && !pixels_.empty()) {
+    if (keepPixels && format == format_ && !pixels_.IsEmpty()) {
         int keepRows = std::min(height, height_);
         uint64_t keepBits = static_cast<uint64_t>(std::min(width, width_)) * static_cast<uint64_t>(bits);
         size_t wholeBytes = static_cast<size_t>(keepBits / 8);
         unsigned restBits = static_cast<unsigned>(keepBits % 8);
         for (int y = 0; y < keepRows; ++y) {
-            uint8_t* to = pixels.data() + static_cast<size_t>(y) * stride;
-            const uint8_t* from = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(stride_);
+            uint8_t* to = pixels.Data() + static_cast<size_t>(y) * stride;
+            const uint8_t* from = pixels_.Data() + static_cast<size_t>(y) * static_cast<size_t>(stride_);
             if (wholeBytes)
                 std::memcpy(to, from, wholeBytes);
             if (restBits) {
@@ -162,6 +232,34 @@ void Bitmap::Reallocate(int width, int height, PixelFormat format, bool keepPixe
     height_ = height;
     format_ = format;
     stride_ = static_cast<ptrdiff_t>(stride);
+    ++generation_;
+}
+
+void Bitmap::SetSizeForOverwrite(int width, int height, PixelFormat format)
+{
+    if (format == PixelFormat::pfCustom && format_ != PixelFormat::pfCustom)
+        throw EInvalidGraphic(kBitmapNotValidMessage);
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    const int bits = format == PixelFormat::pfCustom ? customBits_ : PixelFormatBits(format);
+    const uint64_t stride = CheckedStride(width, height, bits);
+
+    std::vector<RGBQuad> palette;
+    const bool keepPalette = format == format_;
+    if (!keepPalette && bmp::PaletteSize(format) != 0)
+        palette = bmp::StandardPalette(format);
+    pixels_.ResizeForOverwrite(static_cast<size_t>(stride * static_cast<uint64_t>(height)));
+
+    if (!keepPalette) {
+        palette_ = std::move(palette);
+        customBits_ = 0;
+        customMasks_ = BitMasks{};
+    }
+    width_ = width;
+    height_ = height;
+    format_ = format;
+    stride_ = static_cast<ptrdiff_t>(stride);
+    ClearPadding(pixels_.Data(), width, height, bits, stride);
     ++generation_;
 }
 
@@ -187,7 +285,8 @@ void Bitmap::SetPixelFormat(PixelFormat format)
         }
     }
 
-    std::vector<uint8_t> pixels(static_cast<size_t>(stride * static_cast<uint64_t>(height_)));
+    PixelBuffer pixels;
+    pixels.ResizeForOverwrite(static_cast<size_t>(stride * static_cast<uint64_t>(height_)));
     if (!Empty()) {
         bmp::RowLayout from = LayoutOf(format_, customBits_, customMasks_, palette_);
         bmp::RowLayout to = LayoutOf(format, 0, BitMasks{}, palette);
@@ -195,8 +294,11 @@ void Bitmap::SetPixelFormat(PixelFormat format)
         std::vector<RGBQuad> colours(static_cast<size_t>(width_));
         bmp::PaletteMatcher matcher(palette);
         for (int y = 0; y < height_; ++y) {
-            const uint8_t* src = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(stride_);
-            uint8_t* dst = pixels.data() + static_cast<size_t>(y) * stride;
+            const uint8_t* src = pixels_.Data() + static_cast<size_t>(y) * static_cast<size_t>(stride_);
+            uint8_t* dst = pixels.Data() + static_cast<size_t>(y) * stride;
+            // Cleared row by row while it is in the cache: the index path ORs into it, and neither
+            // path writes the padding.
+            std::memset(dst, 0, static_cast<size_t>(stride));
             if (sameIndices) {
                 // Widening a palette format keeps each pixel's index.
                 for (int x = 0; x < width_; ++x) {
@@ -231,14 +333,14 @@ uint8_t* Bitmap::ScanLine(int y)
     if (y < 0 || y >= height_ || width_ == 0)
         throw std::out_of_range("Scan line index out of range");
     ++generation_;
-    return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(stride_);
+    return pixels_.Data() + static_cast<size_t>(y) * static_cast<size_t>(stride_);
 }
 
 const uint8_t* Bitmap::ScanLine(int y) const
 {
     if (y < 0 || y >= height_ || width_ == 0)
         throw std::out_of_range("Scan line index out of range");
-    return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(stride_);
+    return pixels_.Data() + static_cast<size_t>(y) * static_cast<size_t>(stride_);
 }
 
 void Bitmap::SetPalette(const std::vector<RGBQuad>& palette)
@@ -264,6 +366,22 @@ void Bitmap::Assign(const Bitmap& source)
     customBits_ = source.customBits_;
     customMasks_ = source.customMasks_;
     generation_ = std::max(generation_, source.generation_) + 1;
+}
+
+void Bitmap::Swap(Bitmap& other) noexcept
+{
+    if (this == &other)
+        return;
+    const uint64_t generation = std::max(generation_, other.generation_) + 1;
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    std::swap(format_, other.format_);
+    std::swap(stride_, other.stride_);
+    pixels_.Swap(other.pixels_);
+    palette_.swap(other.palette_);
+    std::swap(customBits_, other.customBits_);
+    std::swap(customMasks_, other.customMasks_);
+    generation_ = other.generation_ = generation;
 }
 
 RGBQuad Bitmap::PixelColor(int x, int y) const

@@ -12,6 +12,7 @@
 //   pfCustom               : CustomBitCount() bits per pixel (16 or 32) described by CustomMasks()
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,35 @@ int DeviceColorDepth();
 // Bits per pixel of a format (pfDevice gives the device depth, pfCustom 0).
 int PixelFormatBits(PixelFormat format);
 
+// Pixel bytes of a bitmap. A new allocation is left uninitialised: whoever allocates writes every
+// byte (or clears what it does not write), since zero-filling a page's fresh memory costs more than
+// loading or turning the page. A copy reuses its own storage when that is large enough.
+class PixelBuffer {
+public:
+    PixelBuffer() = default;
+    PixelBuffer(const PixelBuffer& other);
+    PixelBuffer& operator=(const PixelBuffer& other);
+    PixelBuffer(PixelBuffer&& other) noexcept;
+    PixelBuffer& operator=(PixelBuffer&& other) noexcept;
+    ~PixelBuffer() = default;
+
+    // Makes the buffer `size` bytes long with unspecified contents, keeping the storage when it
+    // is large enough.
+    void ResizeForOverwrite(size_t size);
+    void Clear() noexcept;
+    void Swap(PixelBuffer& other) noexcept;
+
+    uint8_t* Data() { return data_.get(); }
+    const uint8_t* Data() const { return data_.get(); }
+    size_t Size() const { return size_; }
+    bool IsEmpty() const { return size_ == 0; }
+
+private:
+    std::unique_ptr<uint8_t[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
 class Bitmap {
 public:
     Bitmap();   // empty (0 x 0), pfDevice
@@ -55,6 +85,13 @@ public:
     void SetWidth(int width);
     void SetHeight(int height);
     void SetSize(int width, int height);
+
+    // Sizes the bitmap for a caller that writes every pixel itself: width x height in `format`
+    // (negative sizes count as 0), pixel bytes unspecified, bytes past each row's last pixel byte
+    // clear. Nothing is whitened and the storage is kept when large enough. The palette stays when
+    // the format does; a new palette format gets its standard palette. Limits as SetSize; pfCustom
+    // raises EInvalidGraphic unless the bitmap already has that format.
+    void SetSizeForOverwrite(int width, int height, PixelFormat format);
 
     PixelFormat GetPixelFormat() const { return format_; }
     // Converts the pixels to the new format: palettes are expanded, a fourth byte is dropped,
@@ -78,6 +115,10 @@ public:
 
     // Copies size, format, palette and pixels.
     void Assign(const Bitmap& source);
+
+    // Exchanges everything but identity with `other`, without copying pixels; both count as
+    // changed.
+    void Swap(Bitmap& other) noexcept;
 
     // Colour of pixel (x, y) as B, G, R (for tests and painting; any format).
     RGBQuad PixelColor(int x, int y) const;
@@ -107,7 +148,7 @@ private:
     int height_ = 0;
     PixelFormat format_ = PixelFormat::pfDevice;
     ptrdiff_t stride_ = 0;
-    std::vector<uint8_t> pixels_;
+    PixelBuffer pixels_;
     std::vector<RGBQuad> palette_;
     int customBits_ = 0;
     BitMasks customMasks_;

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -19,16 +21,27 @@ constexpr uint32_t kFileHeaderSize = 14;
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(kBitmapNotValidMessage); }
 
+}  // namespace
+
+namespace bmp_file {
+
+// A file being read from disk has only its first `available` bytes in memory; asking for more
+// raises NotInMemory, and the caller reads the whole file instead.
+struct NotInMemory {};
+
 // Bounds-checked little-endian reads from the file image.
 class Reader {
 public:
-    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    size_t Size() const { return size_; }
+    Reader(const uint8_t* data, size_t size) : data_(data), available_(size), size_(size) {}
+    Reader(const uint8_t* data, size_t available, uint64_t size) : data_(data), available_(available), size_(size) {}
+    uint64_t Size() const { return size_; }
     bool Has(uint64_t offset, uint64_t count) const { return offset <= size_ && count <= size_ - offset; }
     const uint8_t* At(uint64_t offset, uint64_t count) const
     {
         if (!Has(offset, count))
             Invalid();
+        if (offset + count > available_)
+            throw NotInMemory{};
         return data_ + offset;
     }
     uint16_t U16(uint64_t offset) const
@@ -44,7 +57,8 @@ public:
 
 private:
     const uint8_t* data_;
-    size_t size_;
+    uint64_t available_;
+    uint64_t size_;
 };
 
 // What the headers say, after checking.
@@ -62,6 +76,14 @@ struct Header {
     int paletteEntrySize = 4;  // 3 in OS/2 1.x files
     uint64_t dataOffset = 0;
 };
+
+}  // namespace bmp_file
+
+namespace {
+
+using bmp_file::Header;
+using bmp_file::NotInMemory;
+using bmp_file::Reader;
 
 bool IsContiguous(uint32_t mask)
 {
@@ -222,19 +244,29 @@ std::vector<RGBQuad> ReadPalette(const Reader& in, const Header& h, PixelFormat 
     return palette;
 }
 
-// Uncompressed rows, bottom-up unless the height was negative.
+// Bytes of the uncompressed rows in the file: the last row's padding may be missing; anything
+// shorter is a truncated file.
+uint64_t RowsBytes(const Header& h)
+{
+    const uint64_t width = static_cast<uint64_t>(h.width), height = static_cast<uint64_t>(h.height);
+    const uint64_t rowBytes = (width * static_cast<uint64_t>(h.bits) + 7) / 8;
+    return bmp::RowStride(width, h.bits) * (height - 1) + rowBytes;
+}
+
+// Uncompressed rows, bottom-up unless the height was negative, into rows of unspecified contents;
+// every byte of them is written.
 void ReadRows(const Reader& in, const Header& h, uint8_t* pixels, uint64_t stride)
 {
     const uint64_t width = static_cast<uint64_t>(h.width), height = static_cast<uint64_t>(h.height);
     const uint64_t fileStride = bmp::RowStride(width, h.bits);
     const uint64_t rowBytes = (width * static_cast<uint64_t>(h.bits) + 7) / 8;
-    // The last row's padding may be missing; anything shorter is a truncated file.
-    const uint8_t* data = in.At(h.dataOffset, fileStride * (height - 1) + rowBytes);
+    const uint8_t* data = in.At(h.dataOffset, RowsBytes(h));
     const unsigned tailBits = static_cast<unsigned>((width * static_cast<uint64_t>(h.bits)) % 8);
     for (uint64_t r = 0; r < height; ++r) {
         const uint8_t* from = data + r * fileStride;
         uint8_t* to = pixels + (h.topDown ? r : height - 1 - r) * stride;
         if (h.bits == 2) {
+            std::memset(to, 0, static_cast<size_t>(stride));
             for (uint64_t x = 0; x < width; ++x) {
                 unsigned v = (from[x >> 2] >> (6 - 2 * (x & 3))) & 3u;
                 to[x >> 1] = static_cast<uint8_t>(to[x >> 1] | ((x & 1) ? v : (v << 4)));
@@ -244,6 +276,7 @@ void ReadRows(const Reader& in, const Header& h, uint8_t* pixels, uint64_t strid
         std::memcpy(to, from, static_cast<size_t>(rowBytes));
         if (tailBits)   // bits past the last pixel are not pixels; keep them clear
             to[rowBytes - 1] = static_cast<uint8_t>(to[rowBytes - 1] & (0xFFu << (8 - tailBits)));
+        std::memset(to + rowBytes, 0, static_cast<size_t>(stride - rowBytes));
     }
 }
 
@@ -385,10 +418,9 @@ void ClearRowPadding(uint8_t* pixels, uint64_t width, int bits, uint64_t stride,
 
 }  // namespace
 
-Bitmap BmpCodec::Decode(const uint8_t* data, size_t size, uint64_t maxBytes)
+Bitmap BmpCodec::Prepare(const Reader& in, Header& h, uint64_t maxBytes)
 {
-    Reader in(data, size);
-    Header h = ReadHeader(in);
+    h = ReadHeader(in);
     PixelFormat format = FormatOf(h);
     int bits = format == PixelFormat::pfCustom ? h.bits : PixelFormatBits(format);
     uint64_t stride = bmp::RowStride(static_cast<uint64_t>(h.width), bits);
@@ -406,27 +438,136 @@ Bitmap BmpCodec::Decode(const uint8_t* data, size_t size, uint64_t maxBytes)
     b.width_ = static_cast<int>(h.width);
     b.height_ = static_cast<int>(h.height);
     b.stride_ = static_cast<ptrdiff_t>(stride);
+    return b;
+}
+
+uint8_t* BmpCodec::AllocateRows(Bitmap& b)
+{
+    b.pixels_.ResizeForOverwrite(static_cast<size_t>(static_cast<uint64_t>(b.stride_) * static_cast<uint64_t>(b.height_)));
+    return b.pixels_.Data();
+}
+
+namespace {
+
+bool IsRle(const Header& h)
+{
+    return h.compression == kRle8 || h.compression == kRle4 || (h.os2 && h.compression == kOs2Rle24);
+}
+
+}  // namespace
+
+Bitmap BmpCodec::Decode(const uint8_t* data, size_t size, uint64_t maxBytes)
+{
+    Reader in(data, size);
+    Header h;
+    Bitmap b = Prepare(in, h, maxBytes);
     if (b.Empty())
         return b;
 
-    bool rle = h.compression == kRle8 || h.compression == kRle4 || (h.os2 && h.compression == kOs2Rle24);
-    if (!rle) {
-        b.pixels_.assign(static_cast<size_t>(stride * static_cast<uint64_t>(h.height)), 0);
-        ReadRows(in, h, b.pixels_.data(), stride);
+    const uint64_t stride = static_cast<uint64_t>(b.stride_);
+    if (!IsRle(h)) {
+        ReadRows(in, h, AllocateRows(b), stride);
         return b;
     }
 
     // Skipped pixels are black: in palette bitmaps the entry nearest to black (a padded entry
     // when the file's palette does not fill the format's).
     uint8_t fill = 0;
-    if (format != PixelFormat::pf24bit) {
+    if (b.format_ != PixelFormat::pf24bit) {
         uint8_t index = bmp::PaletteMatcher(b.palette_).Nearest(RGBQuad{});
-        fill = static_cast<uint8_t>(format == PixelFormat::pf4bit ? (index << 4) | index : index);
+        fill = static_cast<uint8_t>(b.format_ == PixelFormat::pf4bit ? (index << 4) | index : index);
     }
-    b.pixels_.assign(static_cast<size_t>(stride * static_cast<uint64_t>(h.height)), fill);
-    RleDecoder(in, h, b.pixels_.data(), stride).Run();
-    ClearRowPadding(b.pixels_.data(), static_cast<uint64_t>(h.width), bits, stride, static_cast<uint64_t>(h.height));
+    uint8_t* pixels = AllocateRows(b);
+    std::memset(pixels, fill, b.pixels_.Size());
+    RleDecoder(in, h, pixels, stride).Run();
+    ClearRowPadding(pixels, static_cast<uint64_t>(h.width), b.BitsPerPixel(), stride, static_cast<uint64_t>(h.height));
     return b;
+}
+
+namespace {
+
+// Reads consecutive bytes of the file from `offset` into the segments, in order. False when the
+// file ends first.
+bool ReadSegments(int fd, uint64_t offset, std::vector<iovec>& segments, const std::string& path)
+{
+    iovec* next = segments.data();
+    size_t left = segments.size();
+    while (left > 0) {
+        ssize_t n = ::preadv(fd, next, static_cast<int>(std::min<size_t>(left, IOV_MAX)), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EFOpenError(CannotOpenFileMessage(path));
+        if (n == 0)
+            return false;   // the file shrank while being read
+        offset += static_cast<uint64_t>(n);
+        size_t done = static_cast<size_t>(n);
+        while (left > 0 && done >= next->iov_len) {
+            done -= next->iov_len;
+            ++next;
+            --left;
+        }
+        if (done) {
+            next->iov_base = static_cast<uint8_t*>(next->iov_base) + done;
+            next->iov_len -= done;
+        }
+    }
+    return true;
+}
+
+// The first `size` bytes of the file (fewer if it shrank while being read).
+std::vector<uint8_t> ReadPrefix(int fd, size_t size, const std::string& path)
+{
+    std::vector<uint8_t> data(size);
+    std::vector<iovec> whole{iovec{data.data(), data.size()}};
+    if (!ReadSegments(fd, 0, whole, path))
+        data.resize(static_cast<size_t>(static_cast<uint8_t*>(whole[0].iov_base) - data.data()));
+    return data;
+}
+
+}  // namespace
+
+Bitmap BmpCodec::DecodeFile(int fd, uint64_t size, const std::string& path, uint64_t maxBytes)
+{
+    // Headers, masks and palette lie within the first few hundred bytes of any file the decoder
+    // accepts; anything else (compressed or 2-bit pixels, or headers needing more) is decoded from
+    // the whole file in memory.
+    constexpr size_t kHeadBytes = 4096;
+    const std::vector<uint8_t> head = ReadPrefix(fd, static_cast<size_t>(std::min<uint64_t>(size, kHeadBytes)), path);
+    if (head.size() < std::min<uint64_t>(size, kHeadBytes))
+        size = head.size();   // shrank: what is there is all there is
+    try {
+        Reader in(head.data(), head.size(), size);
+        Header h;
+        Bitmap b = Prepare(in, h, maxBytes);
+        if (b.Empty())
+            return b;
+        if (!IsRle(h) && h.bits != 2) {
+            const uint64_t stride = static_cast<uint64_t>(b.stride_);   // the file's stride too
+            const uint64_t height = static_cast<uint64_t>(h.height);
+            const uint64_t bytes = RowsBytes(h);
+            if (!in.Has(h.dataOffset, bytes))
+                Invalid();
+            uint8_t* pixels = AllocateRows(b);
+            // Straight into place; a bottom-up file's rows land in reverse order.
+            std::vector<iovec> rows;
+            if (h.topDown) {
+                rows.push_back(iovec{pixels, static_cast<size_t>(bytes)});
+            } else {
+                rows.reserve(static_cast<size_t>(height));
+                for (uint64_t r = 0; r < height; ++r)
+                    rows.push_back(iovec{pixels + (height - 1 - r) * stride,
+                                         static_cast<size_t>(r + 1 < height ? stride : bytes - r * stride)});
+            }
+            if (!ReadSegments(fd, h.dataOffset, rows, path))
+                Invalid();
+            ClearRowPadding(pixels, static_cast<uint64_t>(h.width), h.bits, stride, height);
+            return b;
+        }
+    } catch (const NotInMemory&) {
+    }
+    const std::vector<uint8_t> data = ReadPrefix(fd, static_cast<size_t>(size), path);
+    return Decode(data.data(), data.size(), maxBytes);
 }
 
 namespace {
@@ -515,36 +656,29 @@ void Bitmap::LoadFromMemory(const uint8_t* data, size_t size)
 
 std::vector<uint8_t> Bitmap::SaveToMemory() const { return BmpCodec::Encode(*this); }
 
+namespace {
+
+// Closes the descriptor on every path.
+struct FileDescriptor {
+    int fd;
+    ~FileDescriptor() { ::close(fd); }
+};
+
+}  // namespace
+
 void Bitmap::LoadFromFile(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0)
         throw EFOpenError(CannotOpenFileMessage(path));
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw EFOpenError(CannotOpenFileMessage(path));
-    }
     // A valid page never needs more than its pixels plus headers and palette; reading no further
     // keeps a huge file from exhausting memory (its pixels would be refused anyway).
     const uint64_t readLimit = kMaxBytes + (uint64_t(1) << 20);
-    std::vector<uint8_t> data(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), readLimit)));
-    size_t got = 0;
-    while (got < data.size()) {
-        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            throw EFOpenError(CannotOpenFileMessage(path));
-        }
-        if (n == 0)
-            break;   // the file shrank while being read
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    data.resize(got);
-    LoadFromMemory(data.data(), data.size());
+    Bitmap loaded = BmpCodec::DecodeFile(file.fd, std::min<uint64_t>(static_cast<uint64_t>(st.st_size), readLimit), path);
+    *this = std::move(loaded);
 }
 
 void Bitmap::SaveToFile(const std::string& path) const

@@ -6,7 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+namespace bmp_file {
+struct Header;
+class Reader;
+}  // namespace bmp_file
 
 class BmpCodec {
 public:
@@ -14,6 +20,18 @@ public:
     // (or more than Bitmap::kMaxSide a side) are refused before anything is allocated.
     static Bitmap Decode(const uint8_t* data, size_t size, uint64_t maxBytes = Bitmap::kMaxBytes);
 
+    // Decodes the first `size` bytes of an open file as Decode does, reading an uncompressed
+    // page's rows straight into the bitmap's storage after its headers have been checked. A read
+    // error raises EFOpenError "Cannot open file <path>".
+    static Bitmap DecodeFile(int fd, uint64_t size, const std::string& path,
+                             uint64_t maxBytes = Bitmap::kMaxBytes);
+
     // A BMP file of the bitmap in its own pixel format (pfDevice as 32 bits).
     static std::vector<uint8_t> Encode(const Bitmap& bitmap);
+
+private:
+    // A bitmap with the checked headers' size, format and palette, and no pixels yet.
+    static Bitmap Prepare(const bmp_file::Reader& in, bmp_file::Header& h, uint64_t maxBytes);
+    // The bitmap's storage sized for its rows, contents unspecified.
+    static uint8_t* AllocateRows(Bitmap& b);
 };

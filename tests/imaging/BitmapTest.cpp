@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -250,6 +251,73 @@ TEST(Bitmap, AssignAndCopiesAreIndependent)
     EXPECT_EQ(moved.Width(), 5);
     EXPECT_TRUE(b.Empty());   // NOLINT(bugprone-use-after-move): a moved-from bitmap is empty
     EXPECT_EQ(b.GetPixelFormat(), PixelFormat::pfDevice);
+}
+
+// Sizing for overwrite reuses storage whose bytes are anything: the caller writes the pixels, but
+// the padding a saved file carries must come out clear.
+TEST(Bitmap, SizingForOverwriteClearsPaddingAndSetsTheFormat)
+{
+    Bitmap b = BlackWhite(PixelFormat::pf24bit, 5, 4);   // 15 of 16 bytes a row used
+    for (int y = 0; y < b.Height(); ++y)
+        std::fill(b.ScanLine(y), b.ScanLine(y) + b.RowStride(), uint8_t(0xFF));
+    const struct {
+        int width, height;
+        PixelFormat format;
+        size_t paletteSize;
+    } steps[] = {
+        {3, 7, PixelFormat::pf24bit, 0},    // same storage, other stride
+        {5, 2, PixelFormat::pf24bit, 0},
+        {7, 3, PixelFormat::pf8bit, 256},   // a palette format gets its standard palette
+        {13, 2, PixelFormat::pf1bit, 2},
+        {9, 40, PixelFormat::pf16bit, 0},   // more than the storage holds
+        {-2, 3, PixelFormat::pf32bit, 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.width);
+        const uint64_t generation = b.Generation();
+        b.SetSizeForOverwrite(s.width, s.height, s.format);
+        EXPECT_GT(b.Generation(), generation);
+        EXPECT_EQ(b.Width(), std::max(s.width, 0));
+        EXPECT_EQ(b.Height(), s.height);
+        EXPECT_EQ(b.GetPixelFormat(), s.format);
+        EXPECT_EQ(b.Palette().size(), s.paletteSize);
+        const size_t used = (size_t(b.Width()) * b.BitsPerPixel() + 7) / 8;
+        for (int y = 0; y < b.Height() && !b.Empty(); ++y) {
+            uint8_t* row = b.ScanLine(y);
+            for (size_t k = used; k < size_t(b.RowStride()); ++k)
+                EXPECT_EQ(row[k], 0) << "row " << y << " byte " << k;
+            std::fill(row, row + b.RowStride(), uint8_t(0xFF));   // dirty again for the next step
+        }
+    }
+
+    // The palette stays while the format does.
+    Bitmap p = BlackWhite(PixelFormat::pf4bit, 3, 3);
+    p.SetPalette(std::vector<RGBQuad>(16, Rgb(1, 2, 3)));
+    p.SetSizeForOverwrite(6, 2, PixelFormat::pf4bit);
+    EXPECT_EQ(p.Palette(), std::vector<RGBQuad>(16, Rgb(1, 2, 3)));
+
+    // Refusals leave the bitmap as it was.
+    const uint64_t generation = p.Generation();
+    EXPECT_THROW(p.SetSizeForOverwrite(Bitmap::kMaxSide + 1, 1, PixelFormat::pf4bit), EInvalidGraphic);
+    EXPECT_THROW(p.SetSizeForOverwrite(Bitmap::kMaxSide, Bitmap::kMaxSide, PixelFormat::pf24bit), EInvalidGraphic);
+    EXPECT_THROW(p.SetSizeForOverwrite(2, 2, PixelFormat::pfCustom), EInvalidGraphic);
+    EXPECT_EQ(p.Generation(), generation);
+    EXPECT_EQ(p.Width(), 6);
+    EXPECT_EQ(p.GetPixelFormat(), PixelFormat::pf4bit);
+    EXPECT_EQ(p.Palette().size(), 16u);
+}
+
+TEST(Bitmap, SwapExchangesContentsAndCountsAsAChange)
+{
+    Bitmap a = BlackWhite(PixelFormat::pf8bit, 5, 2);
+    Bitmap b = BlackWhite(PixelFormat::pf24bit, 3, 4);
+    const Bitmap a0(a), b0(b);
+    const uint64_t newest = std::max(a.Generation(), b.Generation());
+    a.Swap(b);
+    EXPECT_GT(a.Generation(), newest);
+    EXPECT_GT(b.Generation(), newest);
+    EXPECT_EQ(a.SaveToMemory(), b0.SaveToMemory());
+    EXPECT_EQ(b.SaveToMemory(), a0.SaveToMemory());
 }
 
 TEST(Bitmap, GenerationCountsEveryChange)

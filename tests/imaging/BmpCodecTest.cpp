@@ -280,6 +280,74 @@ TEST(BmpCodec, ReadsOtherHeadersAndRowOrders)
     }
 }
 
+// A file's rows are read straight into the bitmap, past the checks made on the file in memory:
+// both ways give the same bitmap, padding included (cleared whatever the file holds there), or
+// the same refusal.
+TEST(BmpCodec, FilesDecodeAsTheSameBytesInMemory)
+{
+    TempDir dir;
+    const std::vector<RGBQuad> colours = {Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(0, 0, 255), Rgb(10, 20, 30)};
+    // Rows with stray padding bytes and bits past the last pixel; the last row's padding missing.
+    const Bytes rows24 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xAA, 0xBB, 0xCC, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+    const Bytes rows1 = {0xAF, 0xFF, 0xEE, 0xDD, 0x5F, 0x77, 0x66, 0x55, 0x3F};
+    const Bytes rows4 = {0x12, 0x3F, 0x99, 0x88, 0x21, 0x0F, 0x77, 0x66};
+    const Bytes rows2 = {0x1B, 0xFF, 0xEE, 0xDD, 0xE4, 0x00, 0x00, 0x00};
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"bottom-up 24-bit, odd width", BmpFile(40, 3, 2, 24, 0, {}, rows24)},
+        {"top-down 24-bit, odd width", BmpFile(40, 3, -2, 24, 0, {}, rows24)},
+        {"bottom-up 1-bit", BmpFile(40, 5, 3, 1, 0, PaletteBytes(colours), rows1, 2)},
+        {"top-down 1-bit", BmpFile(40, 5, -3, 1, 0, PaletteBytes(colours), rows1, 2)},
+        {"bottom-up 4-bit, odd width", BmpFile(40, 3, 2, 4, 0, PaletteBytes(colours), rows4, 4)},
+        {"2-bit", BmpFile(40, 4, 2, 2, 0, PaletteBytes(colours), rows2, 4)},
+        {"RLE8", BmpFile(40, 3, 2, 8, 1, PaletteBytes(colours), {3, 1, 0, 0, 2, 2, 0, 1}, 4)},
+        {"OS/2 1.x", BmpFile(12, 3, 2, 24, 0, {}, rows24)},
+        {"truncated top-down", BmpFile(40, 3, -2, 24, 0, {}, Bytes(rows24.begin(), rows24.end() - 1))},
+        {"truncated bottom-up", BmpFile(40, 3, 3, 24, 0, {}, rows24)},
+        {"pixels past the end", [&] {
+             Bytes f = BmpFile(40, 3, 2, 24, 0, {}, rows24);
+             f[10] = static_cast<uint8_t>(f.size() - 4);
+             return f;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("page.bmp");
+        WriteFileBytes(path, c.file);
+        Bitmap fromFile, inMemory;
+        bool fileFailed = false, memoryFailed = false;
+        try {
+            fromFile.LoadFromFile(path);
+        } catch (const EInvalidGraphic&) {
+            fileFailed = true;
+        }
+        try {
+            inMemory.LoadFromMemory(c.file.data(), c.file.size());
+        } catch (const EInvalidGraphic&) {
+            memoryFailed = true;
+        }
+        ASSERT_EQ(fileFailed, memoryFailed);
+        if (fileFailed)
+            continue;
+        ExpectSameBitmap(fromFile, inMemory);
+        ASSERT_EQ(fromFile.RowStride(), inMemory.RowStride());
+        const size_t rowBytes = (size_t(inMemory.Width()) * inMemory.BitsPerPixel() + 7) / 8;
+        const unsigned tailBits = unsigned(size_t(inMemory.Width()) * inMemory.BitsPerPixel() % 8);
+        for (int y = 0; y < inMemory.Height(); ++y) {
+            const uint8_t* a = fromFile.ScanLine(y);
+            const uint8_t* b = inMemory.ScanLine(y);
+            EXPECT_TRUE(std::equal(a, a + fromFile.RowStride(), b)) << "row " << y;
+            if (tailBits) {
+                EXPECT_EQ(a[rowBytes - 1] & (0xFFu >> tailBits), 0u) << "row " << y;
+            }
+            for (size_t k = rowBytes; k < size_t(fromFile.RowStride()); ++k)
+                EXPECT_EQ(a[k], 0) << "row " << y << " byte " << k;
+        }
+    }
+}
+
 TEST(BmpCodec, PaletteStopsWherePixelsBeginAndIsClampedToTheDepth)
 {
     const std::vector<RGBQuad> colours = {Rgb(1, 2, 3), Rgb(4, 5, 6), Rgb(7, 8, 9)};
