@@ -529,9 +529,9 @@ std::vector<uint8_t> ReadPrefix(int fd, size_t size, const std::string& path)
 
 Bitmap BmpCodec::DecodeFile(int fd, uint64_t size, const std::string& path, uint64_t maxBytes)
 {
-    // Headers, masks and palette lie within the first few hundred bytes of any file the decoder
-    // accepts; anything else (compressed or 2-bit pixels, or headers needing more) is decoded from
-    // the whole file in memory.
+    // Headers, masks and palette (at most 256 entries right after the headers) lie within the
+    // first 1.2 KB of any file the decoder accepts. Compressed and 2-bit pixels, which are not
+    // copied row for row, are decoded from the whole file in memory.
     constexpr size_t kHeadBytes = 4096;
     const std::vector<uint8_t> head = ReadPrefix(fd, static_cast<size_t>(std::min<uint64_t>(size, kHeadBytes)), path);
     if (head.size() < std::min<uint64_t>(size, kHeadBytes))
