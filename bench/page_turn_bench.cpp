@@ -103,6 +103,9 @@ int main(int argc, char** argv)
         if (mode != "0")
             Application->Guard([&] { ModeItem(mode)->Click(); });
         Application->Guard([] { Form1->mnuScale->Click(); });
+        // The opening has just written the work copies; let them reach the disk first, as they do
+        // while the player reads the first spread, so the presses measure page turns alone.
+        ::sync();
 
         std::printf("%d pages of %dx%d, %d bits, mode %s, client %dx%d, resampler %s\n", pages, page.Width(),
                     page.Height(), bits, mode.c_str(), clientWidth, clientHeight,

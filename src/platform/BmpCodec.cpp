@@ -527,7 +527,7 @@ std::vector<uint8_t> ReadPrefix(int fd, size_t size, const std::string& path)
 
 }  // namespace
 
-Bitmap BmpCodec::DecodeFile(int fd, uint64_t size, const std::string& path, uint64_t maxBytes)
+Bitmap BmpCodec::DecodeFile(int fd, uint64_t size, const std::string& path, uint64_t maxBytes, PixelBuffer* spare)
 {
     // Headers, masks and palette (at most 256 entries right after the headers) lie within the
     // first 1.2 KB of any file the decoder accepts. Compressed and 2-bit pixels, which are not
@@ -548,6 +548,8 @@ Bitmap BmpCodec::DecodeFile(int fd, uint64_t size, const std::string& path, uint
             const uint64_t bytes = RowsBytes(h);
             if (!in.Has(h.dataOffset, bytes))
                 Invalid();
+            if (spare)
+                b.pixels_.Swap(*spare);
             uint8_t* pixels = AllocateRows(b);
             // Straight into place; a bottom-up file's rows land in reverse order.
             std::vector<iovec> rows;
@@ -677,8 +679,16 @@ void Bitmap::LoadFromFile(const std::string& path)
     // A valid page never needs more than its pixels plus headers and palette; reading no further
     // keeps a huge file from exhausting memory (its pixels would be refused anyway).
     const uint64_t readLimit = kMaxBytes + (uint64_t(1) << 20);
-    Bitmap loaded = BmpCodec::DecodeFile(file.fd, std::min<uint64_t>(static_cast<uint64_t>(st.st_size), readLimit), path);
+    // Page turns load page after page of one size: the storage of the page this bitmap held
+    // before is kept for the next load, so a turn reads into memory already touched rather than
+    // into fresh pages, whose first touch costs more than the read itself.
+    thread_local PixelBuffer spare;
+    Bitmap loaded = BmpCodec::DecodeFile(file.fd, std::min<uint64_t>(static_cast<uint64_t>(st.st_size), readLimit),
+                                         path, kMaxBytes, &spare);
+    PixelBuffer previous;
+    previous.Swap(pixels_);
     *this = std::move(loaded);
+    spare.Swap(previous);
 }
 
 void Bitmap::SaveToFile(const std::string& path) const

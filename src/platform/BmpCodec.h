@@ -22,9 +22,10 @@ public:
 
     // Decodes the first `size` bytes of an open file as Decode does, reading an uncompressed
     // page's rows straight into the bitmap's storage after its headers have been checked. A read
-    // error raises EFOpenError "Cannot open file <path>".
+    // error raises EFOpenError "Cannot open file <path>". When `spare` is given, an uncompressed
+    // page takes its storage (memory already touched is much cheaper than fresh pages).
     static Bitmap DecodeFile(int fd, uint64_t size, const std::string& path,
-                             uint64_t maxBytes = Bitmap::kMaxBytes);
+                             uint64_t maxBytes = Bitmap::kMaxBytes, PixelBuffer* spare = nullptr);
 
     // A BMP file of the bitmap in its own pixel format (pfDevice as 32 bits).
     static std::vector<uint8_t> Encode(const Bitmap& bitmap);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -507,6 +508,28 @@ TEST(BmpCodec, FailedLoadLeavesTheBitmapUnchanged)
     EXPECT_EQ(b.Generation(), generation);
     EXPECT_EQ(b.GetPixelFormat(), PixelFormat::pf24bit);
     ExpectSameBitmap(b, before);
+}
+
+// Page turns hand the storage of the page a bitmap held before to the next load. Two page images
+// loading pages in turn (and a failed load in between) must never end up sharing storage.
+TEST(BmpCodec, AlternatingLoadsKeepEachBitmapsOwnPixels)
+{
+    TempDir dir;
+    std::vector<Bitmap> pages;
+    for (uint32_t n = 0; n < 4; ++n) {
+        pages.push_back(MakePatternBitmap(37, 23, 100 + n));
+        pages.back().SaveToFile(dir.File("P" + std::to_string(n) + ".BMP"));
+    }
+    WriteFileBytes(dir.File("BROKEN.BMP"), {'B', 'M', 1, 2, 3});
+    Bitmap left, right;
+    for (int turn = 0; turn < 6; ++turn) {
+        left.LoadFromFile(dir.File("P" + std::to_string(turn % 4) + ".BMP"));
+        EXPECT_THROW(right.LoadFromFile(dir.File("BROKEN.BMP")), EInvalidGraphic);
+        right.LoadFromFile(dir.File("P" + std::to_string((turn + 1) % 4) + ".BMP"));
+        ExpectSameBitmap(left, pages[turn % 4]);
+        ExpectSameBitmap(right, pages[(turn + 1) % 4]);
+        EXPECT_NE(left.ScanLine(0), right.ScanLine(0));
+    }
 }
 
 TEST(BmpCodec, FileErrorsNameThePath)
