@@ -10,16 +10,6 @@
 
 namespace {
 
-MenuItem* ModeItem(const std::string& mode)
-{
-    if (mode == "0") return Form1->mnuDualPage;
-    if (mode == "1") return Form1->mnuDispLeft;
-    if (mode == "2") return Form1->mnuDispRight;
-    if (mode == "3") return Form1->mnuDispCenter;
-    if (mode == "4") return Form1->mnuDispCW;
-    return Form1->mnuDispCCW;
-}
-
 int CountImagesIn(const Panel* panel)
 {
     return static_cast<int>(std::count_if(panel->Controls().begin(), panel->Controls().end(),

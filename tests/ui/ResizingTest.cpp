@@ -18,16 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-MenuItem* ModeItem(const std::string& mode)
-{
-    if (mode == "0") return Form1->mnuDualPage;
-    if (mode == "1") return Form1->mnuDispLeft;
-    if (mode == "2") return Form1->mnuDispRight;
-    if (mode == "3") return Form1->mnuDispCenter;
-    if (mode == "4") return Form1->mnuDispCW;
-    return Form1->mnuDispCCW;
-}
-
 // The main window's page image that a mode shows page 1 in.
 Image* SlotImage(const std::string& mode)
 {

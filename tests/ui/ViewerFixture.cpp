@@ -120,3 +120,13 @@ std::string ViewerTest::ReadSettings() const
     text << in.rdbuf();
     return text.str();
 }
+
+MenuItem* ViewerTest::ModeItem(const std::string& mode)
+{
+    if (mode == "0") return Form1->mnuDualPage;
+    if (mode == "1") return Form1->mnuDispLeft;
+    if (mode == "2") return Form1->mnuDispRight;
+    if (mode == "3") return Form1->mnuDispCenter;
+    if (mode == "4") return Form1->mnuDispCW;
+    return Form1->mnuDispCCW;
+}

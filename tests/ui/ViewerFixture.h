@@ -33,6 +33,8 @@ protected:
     // The page number whose colour fills the bitmap's centre pixel (0 when none matches).
     static int PageShown(const Bitmap& bitmap);
 
+    // The menu item of a display-mode code "0".."5" (anything else: the clockwise item).
+    static MenuItem* ModeItem(const std::string& mode);
     // The open command with the dialog answered by path (or cancelled when empty).
     void OpenScore(const std::string& page1Path);
     // A key press of the main window, as the keyboard delivers it (injected presses drain after).
