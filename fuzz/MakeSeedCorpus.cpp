@@ -2,59 +2,13 @@
 // and a few written byte by byte for what the encoder never produces (RLE streams, bit fields,
 // OS/2 and V5 headers, top-down rows).
 #include "platform/Bitmap.h"
+#include "support/BmpBytes.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-void Put32(Bytes& b, uint32_t v)
-{
-    for (int k = 0; k < 4; ++k)
-        b.push_back(uint8_t(v >> (8 * k)));
-}
-
-// File header + header of `headerSize` bytes (info header fields, rest zero) + extra + pixels.
-Bytes File(uint32_t headerSize, int32_t width, int32_t height, int bits, uint32_t compression, const Bytes& extra,
-           const Bytes& pixels, uint32_t colorsUsed = 0)
-{
-    Bytes b = {'B', 'M'};
-    uint32_t offset = 14 + headerSize + uint32_t(extra.size());
-    Put32(b, offset + uint32_t(pixels.size()));
-    Put32(b, 0);
-    Put32(b, offset);
-    Put32(b, headerSize);
-    if (headerSize == 12) {
-        Put16(b, uint32_t(width));
-        Put16(b, uint32_t(height));
-        Put16(b, 1);
-        Put16(b, uint32_t(bits));
-    } else {
-        Put32(b, uint32_t(width));
-        Put32(b, uint32_t(height));
-        Put16(b, 1);
-        Put16(b, uint32_t(bits));
-        Put32(b, compression);
-        Put32(b, uint32_t(pixels.size()));
-        Put32(b, 2835);
-        Put32(b, 2835);
-        Put32(b, colorsUsed);
-        Put32(b, 0);
-        b.resize(14 + headerSize, 0);
-    }
-    b.insert(b.end(), extra.begin(), extra.end());
-    b.insert(b.end(), pixels.begin(), pixels.end());
-    return b;
-}
 
 Bytes Palette(int entries, int entrySize)
 {
@@ -115,15 +69,15 @@ int main(int argc, char** argv)
 
     // RLE8, 6 x 4: a run, end of line, an absolute run (odd length, padded), a move, end of bitmap.
     ok &= Write(dir + "hand-rle8.bmp",
-                File(40, 6, 4, 8, 1, Palette(4, 4),
+                BmpFile(40, 6, 4, 8, 1, Palette(4, 4),
                      {4, 1, 2, 2, 0, 0, 0, 3, 3, 2, 1, 0, 0, 2, 1, 1, 2, 3, 0, 0, 6, 2, 0, 1}, 4));
     // RLE4, 7 x 3: alternating-nibble runs, absolute nibbles, end of line, end of bitmap.
     ok &= Write(dir + "hand-rle4.bmp",
-                File(40, 7, 3, 4, 2, Palette(3, 4), {7, 0x12, 0, 0, 0, 5, 0x21, 0x02, 0x10, 0, 0, 0, 3, 0x11, 0, 1}, 3));
+                BmpFile(40, 7, 3, 4, 2, Palette(3, 4), {7, 0x12, 0, 0, 0, 5, 0x21, 0x02, 0x10, 0, 0, 0, 3, 0x11, 0, 1}, 3));
     // OS/2 2.x RLE24, 3 x 2 (a run of two blue-ish pixels, then a move past the rest).
     {
         Bytes pixels = {2, 200, 10, 20, 1, 0, 0, 255, 0, 0, 0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 1};
-        ok &= Write(dir + "hand-os2-rle24.bmp", File(64, 3, 2, 24, 4, {}, pixels));
+        ok &= Write(dir + "hand-os2-rle24.bmp", BmpFile(64, 3, 2, 24, 4, {}, pixels));
     }
     // 16-bit 4-4-4 bit fields (a custom layout), 3 x 2.
     {
@@ -132,13 +86,13 @@ int main(int argc, char** argv)
         Put32(masks, 0x00F0);
         Put32(masks, 0x000F);
         Bytes pixels = {0x00, 0x0F, 0xF0, 0x00, 0x0F, 0x00, 0, 0, 0xFF, 0x0F, 0x88, 0x08, 0x34, 0x02, 0, 0};
-        ok &= Write(dir + "hand-bitfields-444.bmp", File(40, 3, 2, 16, 3, masks, pixels));
+        ok &= Write(dir + "hand-bitfields-444.bmp", BmpFile(40, 3, 2, 16, 3, masks, pixels));
     }
     // OS/2 1.x header with a three-byte palette, 4-bit, 3 x 2.
-    ok &= Write(dir + "hand-os2-pal4.bmp", File(12, 3, 2, 4, 0, Palette(16, 3), {0x01, 0x20, 0, 0, 0xF3, 0x40, 0, 0}));
+    ok &= Write(dir + "hand-os2-pal4.bmp", BmpFile(12, 3, 2, 4, 0, Palette(16, 3), {0x01, 0x20, 0, 0, 0xF3, 0x40, 0, 0}));
     // V5 header, top-down 32-bit with masks and alpha in the header, 2 x 2.
     {
-        Bytes b = File(124, 2, -2, 32, 3, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+        Bytes b = BmpFile(124, 2, -2, 32, 3, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
         const uint32_t masks[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
         for (int i = 0; i < 4; ++i)
             for (int k = 0; k < 4; ++k)

@@ -2,6 +2,7 @@
 // the refusal of files it cannot or must not decode.
 #include "platform/Bitmap.h"
 #include "platform/Exception.h"
+#include "support/BmpBytes.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 RGBQuad Rgb(int r, int g, int b)
 {
@@ -24,53 +23,7 @@ RGBQuad Rgb(int r, int g, int b)
 
 const RGBQuad kBlack = Rgb(0, 0, 0);
 
-void Put16(Bytes& b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-void Put32(Bytes& b, uint32_t v)
-{
-    for (int k = 0; k < 4; ++k)
-        b.push_back(uint8_t(v >> (8 * k)));
-}
-
 uint32_t Get32(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24); }
-
-// A BMP file written field by field: file header, a header of `headerSize` bytes (OS/2 1.x when
-// 12, else the info header's fields padded with zeros), `extra` (masks, palette) and the pixels.
-Bytes BmpFile(uint32_t headerSize, int32_t width, int32_t height, int bits, uint32_t compression, const Bytes& extra,
-              const Bytes& pixels, uint32_t colorsUsed = 0)
-{
-    Bytes b = {'B', 'M'};
-    uint32_t offset = 14 + headerSize + uint32_t(extra.size());
-    Put32(b, offset + uint32_t(pixels.size()));
-    Put32(b, 0);
-    Put32(b, offset);
-    Put32(b, headerSize);
-    if (headerSize == 12) {
-        Put16(b, uint32_t(width));
-        Put16(b, uint32_t(height));
-        Put16(b, 1);
-        Put16(b, uint32_t(bits));
-    } else {
-        Put32(b, uint32_t(width));
-        Put32(b, uint32_t(height));
-        Put16(b, 1);
-        Put16(b, uint32_t(bits));
-        Put32(b, compression);
-        Put32(b, uint32_t(pixels.size()));
-        Put32(b, 0);
-        Put32(b, 0);
-        Put32(b, colorsUsed);
-        Put32(b, 0);
-        b.resize(14 + headerSize, 0);
-    }
-    b.insert(b.end(), extra.begin(), extra.end());
-    b.insert(b.end(), pixels.begin(), pixels.end());
-    return b;
-}
 
 // Palette entries: red, green, blue, then greys; `entrySize` 3 for OS/2 1.x files.
 Bytes PaletteBytes(const std::vector<RGBQuad>& colours, int entrySize = 4)
