@@ -129,19 +129,25 @@ Bitmap& Bitmap::operator=(const Bitmap& other)
     return *this;
 }
 
+// What a moved-from bitmap is: empty, of the device format, and changed.
+void Bitmap::BecomeEmpty() noexcept
+{
+    width_ = height_ = 0;
+    format_ = PixelFormat::pfDevice;
+    stride_ = 0;
+    pixels_.Clear();
+    palette_.clear();
+    customBits_ = 0;
+    customMasks_ = BitMasks{};
+    ++generation_;
+}
+
 Bitmap::Bitmap(Bitmap&& other) noexcept
     : width_(other.width_), height_(other.height_), format_(other.format_), stride_(other.stride_),
       pixels_(std::move(other.pixels_)), palette_(std::move(other.palette_)), customBits_(other.customBits_),
       customMasks_(other.customMasks_), generation_(other.generation_)
 {
-    other.width_ = other.height_ = 0;
-    other.format_ = PixelFormat::pfDevice;
-    other.stride_ = 0;
-    other.pixels_.Clear();
-    other.palette_.clear();
-    other.customBits_ = 0;
-    other.customMasks_ = BitMasks{};
-    ++other.generation_;
+    other.BecomeEmpty();
 }
 
 Bitmap& Bitmap::operator=(Bitmap&& other) noexcept
@@ -158,14 +164,7 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept
     customBits_ = other.customBits_;
     customMasks_ = other.customMasks_;
     generation_ = generation;
-    other.width_ = other.height_ = 0;
-    other.format_ = PixelFormat::pfDevice;
-    other.stride_ = 0;
-    other.pixels_.Clear();
-    other.palette_.clear();
-    other.customBits_ = 0;
-    other.customMasks_ = BitMasks{};
-    ++other.generation_;
+    other.BecomeEmpty();
     return *this;
 }
 

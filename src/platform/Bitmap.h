@@ -142,6 +142,7 @@ public:
 
 private:
     friend class BmpCodec;
+    void BecomeEmpty() noexcept;
     void Reallocate(int width, int height, PixelFormat format, bool keepPixels);
 
     int width_ = 0;
