@@ -3,8 +3,8 @@
 #include <string>
 
 // The exact path when it exists; otherwise each component matched without regard to letter case
-// (ASCII), as the page files' original file system does. Returns the path unchanged when nothing
-// matches.
+// (ASCII), so pages named in one case are found in another. Returns the path unchanged when
+// nothing matches.
 std::string ResolvePath(const std::string& path);
 bool FileExists(const std::string& path);   // a regular file (through ResolvePath)
 bool DirectoryExists(const std::string& path);

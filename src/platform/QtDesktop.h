@@ -5,7 +5,7 @@
 #include <string>
 
 // "text|pattern;pattern|text|pattern" as Qt name filters "text (pattern pattern)". A pattern
-// "*.*" means every file, as it does to the file dialog the filters were written for.
+// "*.*" means every file, including names without a dot.
 QStringList QtNameFilters(const std::string& filter);
 
 // What openDocument hands to the desktop: http(s), ftp and mailto links and "www." addresses as

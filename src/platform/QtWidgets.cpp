@@ -27,7 +27,7 @@ QColor QtColor(TColor color) { return QColor((color >> 16) & 0xFF, (color >> 8) 
 
 QString QtFontFamily(const std::string& name)
 {
-    // The faces the forms were designed with, and the installed families that stand in for them.
+    // The faces the forms name, and the installed families that draw them.
     static const struct {
         const char* face;
         const char* family;

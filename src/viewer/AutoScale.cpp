@@ -31,7 +31,7 @@ void Discard(Image*& overlay, int& scaled)
     scaled = 0;
 }
 
-// Steps 1 to 5 of building an overlay: the page image is disabled, a stretched image control is
+// Building an overlay: the page image is disabled, a stretched image control is
 // made over it with a bitmap of the control's size (height first, then width). The overlay
 // pointer and flag are set as soon as the control exists, so an error in a later step leaves a
 // discardable overlay behind.
@@ -55,7 +55,7 @@ Image* MakeOverlay(Image* pageImage, Panel* slot, Image*& overlay, int& scaled)
     return overlay;
 }
 
-// Steps 6 and 7: the page resampled into the overlay, then pending messages.
+// Filling an overlay: the page resampled into the overlay, then pending messages.
 void FillOverlay(Image* pageImage, Image* overlay)
 {
     const FilterEntry& mitchell = FilterTable[kMitchellFilterIndex];

@@ -13,7 +13,7 @@
 
 namespace {
 
-// Steps 4 and 5 of the frame: false when no score is open (the command ends with the layout
+// The common tail of every mode command: false when no score is open (the command ends with the layout
 // alone); otherwise puts fresh copies in place of pages the resizing tool overwrote.
 bool ReadyToLoad(TForm1& f)
 {
@@ -74,7 +74,7 @@ void TForm1::mnuDualPageClick(Component*)
 {
     PageIndex = 0;
     // The client width is read once; an odd width gives two halves that overlap or leave a gap
-    // of one pixel, which is how the layout has always looked.
+    // of one pixel; the slots keep exactly the halves the width gives.
     const int w = ClientWidth();
     Panel1->SetAlign(alLeft);
     Panel2->SetAlign(alRight);

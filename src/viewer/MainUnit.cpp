@@ -17,8 +17,8 @@ const char* const kSettingsSection = "Folivant";
 
 namespace {
 
-// The height of a caption bar on the system the window was designed on; the caption-bar
-// procedures add or remove the difference to the real one.
+// The caption height the window geometry is laid out for; the caption-bar procedures add or
+// remove the difference to the real one.
 constexpr int kDesignedCaptionHeight = 14;
 
 }   // namespace

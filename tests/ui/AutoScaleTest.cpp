@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE(services.errors.empty()) << services.errors.front();
     }
 
-    // An overlay as the Part draws it: over its slot's page image, stretched, its bitmap resampled
+    // An overlay as auto-scale draws it: over its slot's page image, stretched, its bitmap resampled
     // for exactly the control's size from the page that image holds.
     void ExpectOverlayOver(Image* overlay, Panel* slot, Image* pageImage)
     {
