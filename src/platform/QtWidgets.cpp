@@ -52,6 +52,35 @@ QFont QtFont(const TFont& font)
     return f;
 }
 
+namespace {
+
+// Palette pages (1, 4 and 8 bits, the formats scanned music mostly comes in) through a colour
+// table, a row at a time. Indices past the palette's end paint black, as PixelColor decodes them.
+void PaletteRowsToRgb32(const Bitmap& bitmap, QImage& image)
+{
+    const int w = bitmap.Width(), h = bitmap.Height(), bits = bitmap.BitsPerPixel();
+    QRgb table[256];
+    const std::vector<RGBQuad>& palette = bitmap.Palette();
+    for (size_t i = 0; i < 256; ++i)
+        table[i] = i < palette.size() ? qRgb(palette[i].Red, palette[i].Green, palette[i].Blue) : qRgb(0, 0, 0);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = bitmap.ScanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (bits == 8) {
+            for (int x = 0; x < w; ++x)
+                out[x] = table[in[x]];
+        } else if (bits == 4) {
+            for (int x = 0; x < w; ++x)
+                out[x] = table[x & 1 ? in[x >> 1] & 0x0Fu : in[x >> 1] >> 4];
+        } else {
+            for (int x = 0; x < w; ++x)
+                out[x] = table[(in[x >> 3] >> (7 - (x & 7))) & 1u];
+        }
+    }
+}
+
+}   // namespace
+
 QImage BitmapToQImage(const Bitmap& bitmap, bool transparent)
 {
     const int w = bitmap.Width(), h = bitmap.Height();
@@ -60,7 +89,10 @@ QImage BitmapToQImage(const Bitmap& bitmap, bool transparent)
     QImage image(w, h, QImage::Format_RGB32);
     const PixelFormat format = bitmap.GetPixelFormat();
     const int bits = bitmap.BitsPerPixel();
-    for (int y = 0; y < h; ++y) {
+    const bool palette = format == PixelFormat::pf1bit || format == PixelFormat::pf4bit || format == PixelFormat::pf8bit;
+    if (palette)
+        PaletteRowsToRgb32(bitmap, image);
+    for (int y = 0; y < h && !palette; ++y) {
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         if (format == PixelFormat::pf24bit || (bits == 32 && format != PixelFormat::pfCustom)) {
             // The common page formats, read straight from the rows.

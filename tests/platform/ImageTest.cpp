@@ -3,12 +3,15 @@
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Exception.h"
+#include "platform/QtWidgets.h"
 #include "support/TestFiles.h"
 
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -151,4 +154,38 @@ TEST_F(ImageTest, PictureLoadsWithoutRegardToLetterCaseAndNamesTheGivenPath)
         EXPECT_EQ(e.Message(), "Cannot open file " + missing);
     }
     EXPECT_EQ(image->Picture()->Bitmap().Width(), 4);   // unchanged
+}
+
+// Palette pages are painted a row at a time through a colour table: every pixel must come out as
+// the bitmap's own decoder reads it, the sub-byte pixels of a row's last partial byte included.
+TEST(BitmapPainting, PalettePagesPaintEveryPixelAsDecoded)
+{
+    std::mt19937 rng(7);
+    std::vector<Bitmap> pages;
+    for (PixelFormat format : {PixelFormat::pf1bit, PixelFormat::pf4bit, PixelFormat::pf8bit}) {
+        Bitmap b;
+        b.SetPixelFormat(format);
+        b.SetSize(13, 3);   // 13 pixels: the last byte of a 1- and 4-bit row is partly used
+        std::vector<RGBQuad> palette(b.Palette().size());
+        for (RGBQuad& c : palette)
+            c = RGBQuad{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 0};
+        b.SetPalette(palette);
+        for (int y = 0; y < b.Height(); ++y) {
+            uint8_t* row = b.ScanLine(y);
+            for (ptrdiff_t i = 0; i < b.RowStride(); ++i)
+                row[i] = uint8_t(rng());
+        }
+        pages.push_back(b);
+    }
+
+    for (const Bitmap& page : pages) {
+        const QImage painted = BitmapToQImage(page);
+        ASSERT_EQ(painted.size(), QSize(page.Width(), page.Height()));
+        for (int y = 0; y < page.Height(); ++y)
+            for (int x = 0; x < page.Width(); ++x) {
+                const RGBQuad c = page.PixelColor(x, y);
+                EXPECT_EQ(painted.pixel(x, y), qRgb(c.Red, c.Green, c.Blue))
+                    << page.BitsPerPixel() << " bits, pixel " << x << "," << y;
+            }
+    }
 }
