@@ -1,8 +1,7 @@
 #pragma once
 // Splitting one synchronous call of the imaging core among the processor's cores.
-#include <system_error>
+#include <functional>
 #include <thread>
-#include <vector>
 
 namespace imaging_parallel {
 
@@ -13,28 +12,22 @@ inline int HardwareThreads()
     return n == 0 ? 1 : static_cast<int>(n > 64 ? 64 : n);
 }
 
-// Runs job(0) .. job(parts - 1), job(0) on the calling thread, and returns when all are done. A
-// thread the system refuses to start has its part run on the calling thread instead. The job
-// must not throw.
+// Runs job(0) .. job(parts - 1) and returns when all are done. The calling thread takes parts
+// itself while threads of one pool kept for the whole run take the others, so no thread is
+// started per call; calls from several threads at once share the pool, and a caller never waits
+// for a part no thread has begun. A pool thread the system refuses to start leaves its parts to
+// the callers. The job must not throw.
+void RunPartsOnPool(int parts, const std::function<void(int)>& job);
+
 template <class Job>
 void RunParts(int parts, const Job& job)
 {
-    std::vector<std::thread> threads;
-    std::vector<int> inlineParts;
-    threads.reserve(static_cast<size_t>(parts));   // nothing below may fail once a thread runs
-    inlineParts.reserve(static_cast<size_t>(parts));
-    for (int p = 1; p < parts; ++p) {
-        try {
-            threads.emplace_back(job, p);
-        } catch (const std::system_error&) {
-            inlineParts.push_back(p);
-        }
+    if (parts <= 1) {
+        if (parts == 1)
+            job(0);
+        return;
     }
-    job(0);
-    for (int p : inlineParts)
-        job(p);
-    for (std::thread& t : threads)
-        t.join();
+    RunPartsOnPool(parts, [&job](int p) { job(p); });
 }
 
 }  // namespace imaging_parallel

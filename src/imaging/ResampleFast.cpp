@@ -16,7 +16,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -218,6 +220,86 @@ void MakeDestination24(Bitmap& destination)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Plans: what a resize of one size into another needs besides the pixels
+// ---------------------------------------------------------------------------------------------
+
+// The flattened lists of both passes, the work rows each output row reads (lowest and highest)
+// and the ring that holds enough of them: the widest span plus one block of rows made ahead.
+struct Plan {
+    FlatTaps horizontal, vertical;
+    std::vector<int32_t> lowest, highest;
+    int ring = 0;
+    ptrdiff_t workStride = 0;
+};
+
+Plan MakePlan(int dstWidth, int dstHeight, int srcWidth, int srcHeight, FilterKernel kernel, float support)
+{
+    Plan plan;
+    const float xscale = ResampleScale(dstWidth, srcWidth);
+    const float yscale = ResampleScale(dstHeight, srcHeight);
+    plan.horizontal = Flatten(BuildContributors(dstWidth, srcWidth, xscale, kernel, support), 3 * kLanes);
+    const std::vector<ContributorList> columnLists = BuildContributors(dstHeight, srcHeight, yscale, kernel, support);
+    plan.lowest.resize(static_cast<size_t>(dstHeight));
+    plan.highest.resize(static_cast<size_t>(dstHeight));
+    int span = 1;
+    for (int r = 0; r < dstHeight; ++r) {
+        const ContributorList& list = columnLists[static_cast<size_t>(r)];
+        int32_t lo = srcHeight - 1, hi = 0;
+        for (int32_t k = 0; k < list.Count; ++k) {
+            const int32_t index = list.Items[static_cast<size_t>(k)].SourceIndex;
+            lo = index < lo ? index : lo;
+            hi = index > hi ? index : hi;
+        }
+        if (list.Count == 0)
+            lo = hi = 0;
+        plan.lowest[static_cast<size_t>(r)] = lo;
+        plan.highest[static_cast<size_t>(r)] = hi;
+        span = hi - lo + 1 > span ? hi - lo + 1 : span;
+    }
+    plan.ring = span + kLanes;
+    plan.workStride = static_cast<ptrdiff_t>(RoundUp(static_cast<size_t>(3 * dstWidth), 64));
+    plan.vertical = Flatten(columnLists, plan.workStride, plan.ring);
+    return plan;
+}
+
+// Pages of one size resampled into overlays of one size, page after page: the plan is built once
+// and kept, with a few others, for the next call of the same sizes (from any thread).
+std::shared_ptr<const Plan> PlanFor(int dstWidth, int dstHeight, int srcWidth, int srcHeight, FilterKernel kernel,
+                                    float support)
+{
+    struct Kept {
+        int dstWidth, dstHeight, srcWidth, srcHeight;
+        FilterKernel kernel;
+        float support;
+        std::shared_ptr<const Plan> plan;
+        bool Is(int dw, int dh, int sw, int sh, FilterKernel k, float s) const
+        {
+            return dstWidth == dw && dstHeight == dh && srcWidth == sw && srcHeight == sh && kernel == k &&
+                std::memcmp(&support, &s, sizeof s) == 0;
+        }
+    };
+    constexpr size_t kKeptPlans = 8;
+    static std::mutex mutex;
+    static std::deque<Kept> kept;   // most recently used first
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it->Is(dstWidth, dstHeight, srcWidth, srcHeight, kernel, support)) {
+                Kept found = *it;
+                kept.erase(it);
+                kept.push_front(found);
+                return found.plan;
+            }
+    }
+    auto plan = std::make_shared<const Plan>(MakePlan(dstWidth, dstHeight, srcWidth, srcHeight, kernel, support));
+    std::lock_guard<std::mutex> lock(mutex);
+    kept.push_front(Kept{dstWidth, dstHeight, srcWidth, srcHeight, kernel, support, plan});
+    if (kept.size() > kKeptPlans)
+        kept.pop_back();
+    return plan;
+}
+
+// ---------------------------------------------------------------------------------------------
 // The two passes
 // ---------------------------------------------------------------------------------------------
 
@@ -231,8 +313,6 @@ void ResampleFast(Bitmap& source, Bitmap& destination, FilterKernel kernel, floa
     if (srcWidth < 1 || srcHeight < 1)
         throw Exception(kSourceTooSmallMessage);
 
-    const float xscale = ResampleScale(dstWidth, srcWidth);
-    const float yscale = ResampleScale(dstHeight, srcHeight);
     const long long pixels = static_cast<long long>(srcHeight) * dstWidth + static_cast<long long>(dstWidth) * dstHeight;
     const int threads = ThreadCount(requestedThreads, pixels);
     ConvertSourceTo24(source, threads);
@@ -243,31 +323,13 @@ void ResampleFast(Bitmap& source, Bitmap& destination, FilterKernel kernel, floa
     const KernelSet kernels = Kernels(isa);
     const int sourceBytes = 3 * srcWidth;
     const int outputBytes = 3 * dstWidth;
-    const FlatTaps horizontal =
-        Flatten(BuildContributors(dstWidth, srcWidth, xscale, kernel, support), 3 * kLanes);
-
-    // The work rows an output row reads, lowest and highest, and the ring that holds enough of
-    // them: the widest span plus one block of rows made ahead.
-    const std::vector<ContributorList> columnLists = BuildContributors(dstHeight, srcHeight, yscale, kernel, support);
-    std::vector<int32_t> lowest(static_cast<size_t>(dstHeight)), highest(static_cast<size_t>(dstHeight));
-    int span = 1;
-    for (int r = 0; r < dstHeight; ++r) {
-        const ContributorList& list = columnLists[static_cast<size_t>(r)];
-        int32_t lo = srcHeight - 1, hi = 0;
-        for (int32_t k = 0; k < list.Count; ++k) {
-            const int32_t index = list.Items[static_cast<size_t>(k)].SourceIndex;
-            lo = index < lo ? index : lo;
-            hi = index > hi ? index : hi;
-        }
-        if (list.Count == 0)
-            lo = hi = 0;
-        lowest[static_cast<size_t>(r)] = lo;
-        highest[static_cast<size_t>(r)] = hi;
-        span = hi - lo + 1 > span ? hi - lo + 1 : span;
-    }
-    const int ring = span + kLanes;
-    const ptrdiff_t workStride = static_cast<ptrdiff_t>(RoundUp(static_cast<size_t>(outputBytes), 64));
-    const FlatTaps vertical = Flatten(columnLists, workStride, ring);
+    const std::shared_ptr<const Plan> plan = PlanFor(dstWidth, dstHeight, srcWidth, srcHeight, kernel, support);
+    const FlatTaps& horizontal = plan->horizontal;
+    const FlatTaps& vertical = plan->vertical;
+    const std::vector<int32_t>& lowest = plan->lowest;
+    const std::vector<int32_t>& highest = plan->highest;
+    const int ring = plan->ring;
+    const ptrdiff_t workStride = plan->workStride;
 
     // Each part's own buffers, made before any thread starts.
     const int parts = threads < dstHeight ? threads : dstHeight;
