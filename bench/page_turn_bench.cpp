@@ -2,9 +2,16 @@
 // with auto-scale on, a score of A4 300 dpi pages (2480 x 3508), the main window's client area
 // 1920 x 1080, and Page Down pressed from page 1 to the end. Each press loads the pages the slots
 // show next, resamples each into its slot's overlay and lets pending messages run; its wall-clock
-// time is printed, then the median and the slowest.
+// time is printed, then the first press and the median and the slowest of all presses. Between
+// presses the viewer's event loop runs idle for a moment (--idle milliseconds, and on while pages
+// are still being prepared), as while the player reads the page; only the press itself is timed.
 //
-//   folivant_page_turn_bench [--pages N] [--bits 24|8] [--mode 0..5] [--client WIDTHxHEIGHT]
+// The walk runs twice in one run, without preparing the next pages and with it, and the ratio of
+// the two is printed; the last line is the summary of the walk with preparing.
+// FOLIVANT_PREPARE=0 runs the walk without preparing alone.
+//
+//   folivant_page_turn_bench [--pages N] [--bits 24|8|1] [--mode 0..5] [--client WIDTHxHEIGHT]
+//                            [--idle MS]
 #include "Page.h"
 
 #include "dialogs/Coda.h"
@@ -14,8 +21,11 @@
 #include "platform/Application.h"
 #include "platform/Services.h"
 #include "viewer/MainUnit.h"
+#include "viewer/PagePreparer.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -34,7 +44,8 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: folivant_page_turn_bench [--pages N] [--bits 24|8] [--mode 0..5] [--client WxH]\n");
+    std::fprintf(stderr, "usage: folivant_page_turn_bench [--pages N] [--bits 24|8|1] [--mode 0..5] [--client WxH] "
+                         "[--idle MS]\n");
     return 2;
 }
 
@@ -50,11 +61,105 @@ MenuItem* ModeItem(const std::string& mode)
 
 double Milliseconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+struct Walk {
+    std::string score, mode;
+    int clientWidth = 0, clientHeight = 0, idle = 0;
+};
+
+struct Summary {
+    size_t presses = 0;
+    double first = 0, median = 0, slowest = 0;
+};
+
+// The player reads: the event loop runs with nothing to do for the given time, and on while the
+// pages the next keys show are still being prepared.
+void Idle(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Form1->Preparer() && !Form1->Preparer()->Idle() && std::chrono::steady_clock::now() < limit) {
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+// Opens the score, sets the mode and auto-scale, and presses Page Down to the end of the score.
+int RunWalk(const Walk& walk, bool prepare, Summary& summary)
+{
+    setenv("FOLIVANT_PREPARE", prepare ? "1" : "0", 1);
+    std::printf("preparing %s\n", prepare ? "on" : "off");
+    int status = 0;
+    TApplication app;
+    RecordingServices services;
+    app.SetServices(&services);
+    Form1 = new TForm1();
+    Form2 = new TForm2();
+    Form3 = new TForm3();
+    Form4 = new TForm4();
+    Form1->SetWindowState(TWindowState::wsNormal);
+    Form1->SetClientSize(walk.clientWidth, walk.clientHeight);
+
+    services.fileAnswers.push_back(walk.score);
+    auto start = std::chrono::steady_clock::now();
+    Application->Guard([] { Form1->mnuFileLoad->Click(); });
+    if (walk.mode != "0")
+        Application->Guard([&] { ModeItem(walk.mode)->Click(); });
+    Application->Guard([] { Form1->mnuScale->Click(); });
+    std::printf("first spread (opening, mode, auto-scale): %.2f ms\n",
+                Milliseconds(std::chrono::steady_clock::now() - start));
+    // The opening has just written the work copies; let them reach the disk first, as they do
+    // while the player reads the first spread, so the presses measure page turns alone.
+    ::sync();
+
+    std::vector<double> times;
+    for (;;) {
+        Idle(walk.idle);
+        const int before = Form1->PageIndex;
+        start = std::chrono::steady_clock::now();
+        Application->Guard([] { Form1->KeyDown(VK_NEXT, TShiftState{}); });
+        const double ms = Milliseconds(std::chrono::steady_clock::now() - start);
+        const std::string shown = "[" + Form1->Panel3->Caption() + "] [" + Form1->Panel7->Caption() + "]";
+        if (Form1->PageIndex == before) {
+            std::printf("refused at the end: %.2f ms, %s\n", ms, shown.c_str());
+            break;
+        }
+        times.push_back(ms);
+        std::printf("page down: %.2f ms, %s\n", ms, shown.c_str());
+    }
+    if (!services.errors.empty()) {
+        std::fprintf(stderr, "error: %s\n", services.errors.front().c_str());
+        status = 1;
+    }
+    if (!times.empty()) {
+        std::vector<double> sorted = times;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        summary.presses = n;
+        summary.first = times.front();
+        summary.median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+        summary.slowest = sorted.back();
+        std::printf("first press: %.2f ms\n", summary.first);
+        std::printf("%zu presses: median %.2f ms, slowest %.2f ms\n", n, summary.median, summary.slowest);
+    }
+    delete Form4;
+    delete Form3;
+    delete Form2;
+    delete Form1;
+    Form4 = nullptr;
+    Form3 = nullptr;
+    Form2 = nullptr;
+    Form1 = nullptr;
+    app.SetServices(nullptr);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int pages = 6, bits = 24, clientWidth = 1920, clientHeight = 1080;
+    int pages = 6, bits = 24, clientWidth = 1920, clientHeight = 1080, idle = 300;
     std::string mode = "0";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--pages") == 0)
@@ -63,11 +168,13 @@ int main(int argc, char** argv)
             bits = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--mode") == 0)
             mode = argv[i + 1];
+        else if (std::strcmp(argv[i], "--idle") == 0)
+            idle = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--client") != 0 ||
                  std::sscanf(argv[i + 1], "%dx%d", &clientWidth, &clientHeight) != 2)
             return Usage();
     }
-    if (argc % 2 == 0 || pages < 2 || (bits != 24 && bits != 8) || mode.size() != 1 || mode[0] < '0' || mode[0] > '5')
+    if (argc % 2 == 0 || pages < 2 || (bits != 24 && bits != 8 && bits != 1) || idle < 0 || mode.size() != 1 || mode[0] < '0' || mode[0] > '5')
         return Usage();
 
     if (!std::getenv("QT_QPA_PLATFORM"))
@@ -83,68 +190,35 @@ int main(int argc, char** argv)
     Bitmap page = bench_page::MakePage();
     if (bits == 8)
         page.SetPixelFormat(PixelFormat::pf8bit);
+    else if (bits == 1)
+        page.SetPixelFormat(PixelFormat::pf1bit);
     for (int n = 1; n <= pages; ++n)
         page.SaveToFile((scoreDir / ("SCORE" + (n == 1 ? std::string() : std::to_string(n - 1)) + ".BMP")).string());
 
+    std::printf("%d pages of %dx%d, %d bits, mode %s, client %dx%d, resampler %s\n", pages, page.Width(),
+                page.Height(), bits, mode.c_str(), clientWidth, clientHeight,
+                ResampleIsaName(DefaultResampleOptions().Isa));
+    Walk walk;
+    walk.score = (scoreDir / "SCORE.BMP").string();
+    walk.mode = mode;
+    walk.clientWidth = clientWidth;
+    walk.clientHeight = clientHeight;
+    walk.idle = idle;
+    // Without preparing, then with it, in one run; FOLIVANT_PREPARE=0 runs the first alone.
+    const char* setting = std::getenv("FOLIVANT_PREPARE");
+    const bool both = !(setting && std::string(setting) == "0");
     int status = 0;
-    {
-        TApplication app;
-        RecordingServices services;
-        app.SetServices(&services);
-        Form1 = new TForm1();
-        Form2 = new TForm2();
-        Form3 = new TForm3();
-        Form4 = new TForm4();
-        Form1->SetWindowState(TWindowState::wsNormal);
-        Form1->SetClientSize(clientWidth, clientHeight);
-
-        services.fileAnswers.push_back((scoreDir / "SCORE.BMP").string());
-        Application->Guard([] { Form1->mnuFileLoad->Click(); });
-        if (mode != "0")
-            Application->Guard([&] { ModeItem(mode)->Click(); });
-        Application->Guard([] { Form1->mnuScale->Click(); });
-        // The opening has just written the work copies; let them reach the disk first, as they do
-        // while the player reads the first spread, so the presses measure page turns alone.
-        ::sync();
-
-        std::printf("%d pages of %dx%d, %d bits, mode %s, client %dx%d, resampler %s\n", pages, page.Width(),
-                    page.Height(), bits, mode.c_str(), clientWidth, clientHeight,
-                    ResampleIsaName(DefaultResampleOptions().Isa));
-        std::vector<double> times;
-        for (;;) {
-            const int before = Form1->PageIndex;
-            const auto start = std::chrono::steady_clock::now();
-            Application->Guard([] { Form1->KeyDown(VK_NEXT, TShiftState{}); });
-            const double ms = Milliseconds(std::chrono::steady_clock::now() - start);
-            const std::string shown = "[" + Form1->Panel3->Caption() + "] [" + Form1->Panel7->Caption() + "]";
-            if (Form1->PageIndex == before) {
-                std::printf("refused at the end: %.2f ms, %s\n", ms, shown.c_str());
-                break;
-            }
-            times.push_back(ms);
-            std::printf("page down: %.2f ms, %s\n", ms, shown.c_str());
-        }
-        if (!services.errors.empty()) {
-            std::fprintf(stderr, "error: %s\n", services.errors.front().c_str());
-            status = 1;
-        }
-        if (!times.empty()) {
-            std::vector<double> sorted = times;
-            std::sort(sorted.begin(), sorted.end());
-            const size_t n = sorted.size();
-            const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-            std::printf("%zu presses: median %.2f ms, slowest %.2f ms\n", n, median, sorted.back());
-        }
-        delete Form4;
-        delete Form3;
-        delete Form2;
-        delete Form1;
-        Form4 = nullptr;
-        Form3 = nullptr;
-        Form2 = nullptr;
-        Form1 = nullptr;
-        app.SetServices(nullptr);
+    Summary off, on;
+    status |= RunWalk(walk, false, off);
+    if (both) {
+        status |= RunWalk(walk, true, on);
+        if (off.presses && on.presses)
+            std::printf("ratio without/with preparing: first press %.1fx, median %.1fx, slowest %.1fx\n",
+                        off.first / on.first, off.median / on.median, off.slowest / on.slowest);
     }
+    const Summary& last = both ? on : off;
+    if (last.presses)
+        std::printf("%zu presses: median %.2f ms, slowest %.2f ms\n", last.presses, last.median, last.slowest);
     std::error_code ec;
     fs::remove_all(root, ec);
     return status;

@@ -3,9 +3,11 @@
 #include "platform/Controls.h"
 #include "platform/QtWidgets.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 
 TApplication* Application = nullptr;
 
@@ -78,6 +80,21 @@ void TApplication::ProcessMessages()
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
     DeliverPendingKeys();
+}
+
+void TApplication::SetOnIdle(std::function<void()> handler)
+{
+    onIdle_ = std::move(handler);
+    static QPointer<QAbstractEventDispatcher> hooked;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!onIdle_ || !dispatcher || hooked == dispatcher)
+        return;
+    hooked = dispatcher;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [] {
+        // A modal box's own loop runs inside a handler: that is not idle.
+        if (Application && Application->depth_ == 0 && Application->onIdle_)
+            Application->onIdle_();
+    });
 }
 
 void TApplication::Guard(const std::function<void()>& handler)

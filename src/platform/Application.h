@@ -39,6 +39,10 @@ public:
     // the queue (each through Guard).
     void ProcessMessages();
 
+    // Runs whenever the message loop is about to wait for input with no handler running (the
+    // window is idle); nullptr removes it. It must not throw.
+    void SetOnIdle(std::function<void()> handler);
+
     // The handler wrapper: runs handler; an exception is shown by HandleException and the
     // program goes on. When the outermost wrapper returns, the input queue is drained.
     void Guard(const std::function<void()>& handler);
@@ -72,6 +76,7 @@ private:
     int depth_ = 0;
     bool draining_ = false;
     std::deque<uint16_t> keys_;
+    std::function<void()> onIdle_;
 };
 
 extern TApplication* Application;

@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -62,23 +63,6 @@ void ClearPadding(uint8_t* pixels, int width, int height, int bits, uint64_t str
 
 }  // namespace
 
-PixelBuffer::PixelBuffer(const PixelBuffer& other)
-{
-    ResizeForOverwrite(other.size_);
-    if (size_)
-        std::memcpy(data_.get(), other.data_.get(), size_);
-}
-
-PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other)
-{
-    if (this != &other) {
-        ResizeForOverwrite(other.size_);
-        if (size_)
-            std::memcpy(data_.get(), other.data_.get(), size_);
-    }
-    return *this;
-}
-
 PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
     : data_(std::move(other.data_)), size_(other.size_), capacity_(other.capacity_)
 {
@@ -98,13 +82,34 @@ PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept
 
 void PixelBuffer::ResizeForOverwrite(size_t size)
 {
-    if (size > capacity_) {
+    if (size > capacity_ || Shared()) {
         // new[] of a scalar type leaves the bytes uninitialised; the old storage goes only once
         // the new one is there.
         data_.reset(new uint8_t[size]);
         capacity_ = size;
     }
     size_ = size;
+}
+
+bool PixelBuffer::Shared() const
+{
+    if (!data_ || data_.use_count() > 1)
+        return static_cast<bool>(data_);
+    // The last other owner let go on another thread: whatever it read is done before this one
+    // writes.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return false;
+}
+
+uint8_t* PixelBuffer::Data()
+{
+    if (Shared()) {
+        std::shared_ptr<uint8_t[]> own(new uint8_t[size_]);
+        std::memcpy(own.get(), data_.get(), size_);
+        data_ = std::move(own);
+        capacity_ = size_;
+    }
+    return data_.get();
 }
 
 void PixelBuffer::Clear() noexcept
@@ -215,7 +220,7 @@ void Bitmap::Reallocate(int width, int height, PixelFormat format, bool keepPixe
         unsigned restBits = static_cast<unsigned>(keepBits % 8);
         for (int y = 0; y < keepRows; ++y) {
             uint8_t* to = pixels.Data() + static_cast<size_t>(y) * stride;
-            const uint8_t* from = pixels_.Data() + static_cast<size_t>(y) * static_cast<size_t>(stride_);
+            const uint8_t* from = std::as_const(pixels_).Data() + static_cast<size_t>(y) * static_cast<size_t>(stride_);
             if (wholeBytes)
                 std::memcpy(to, from, wholeBytes);
             if (restBits) {
@@ -293,7 +298,7 @@ void Bitmap::SetPixelFormat(PixelFormat format)
         std::vector<RGBQuad> colours(static_cast<size_t>(width_));
         bmp::PaletteMatcher matcher(palette);
         for (int y = 0; y < height_; ++y) {
-            const uint8_t* src = pixels_.Data() + static_cast<size_t>(y) * static_cast<size_t>(stride_);
+            const uint8_t* src = std::as_const(pixels_).Data() + static_cast<size_t>(y) * static_cast<size_t>(stride_);
             uint8_t* dst = pixels.Data() + static_cast<size_t>(y) * stride;
             // Cleared row by row while it is in the cache: the index path ORs into it, and neither
             // path writes the padding.

@@ -38,29 +38,36 @@ int PixelFormatBits(PixelFormat format);
 
 // Pixel bytes of a bitmap. A new allocation is left uninitialised: whoever allocates writes every
 // byte (or clears what it does not write), since zero-filling a page's fresh memory costs more than
-// loading or turning the page. A copy reuses its own storage when that is large enough.
+// loading or turning the page.
+//
+// Copies share one storage until one of them is written: the writing access (Data()) first gives
+// that copy storage of its own, so a prepared page can be shown and kept at once without copying
+// its bytes. A shared storage is only ever read, by any number of threads; each PixelBuffer object
+// itself belongs to one thread at a time.
 class PixelBuffer {
 public:
     PixelBuffer() = default;
-    PixelBuffer(const PixelBuffer& other);
-    PixelBuffer& operator=(const PixelBuffer& other);
+    PixelBuffer(const PixelBuffer& other) = default;
+    PixelBuffer& operator=(const PixelBuffer& other) = default;
     PixelBuffer(PixelBuffer&& other) noexcept;
     PixelBuffer& operator=(PixelBuffer&& other) noexcept;
     ~PixelBuffer() = default;
 
     // Makes the buffer `size` bytes long with unspecified contents, keeping the storage when it
-    // is large enough.
+    // is large enough and not shared.
     void ResizeForOverwrite(size_t size);
     void Clear() noexcept;
     void Swap(PixelBuffer& other) noexcept;
 
-    uint8_t* Data() { return data_.get(); }
+    uint8_t* Data();   // storage of this buffer's own (a shared one is copied first)
     const uint8_t* Data() const { return data_.get(); }
     size_t Size() const { return size_; }
     bool IsEmpty() const { return size_ == 0; }
+    // Whether another buffer shares this one's storage.
+    bool Shared() const;
 
 private:
-    std::unique_ptr<uint8_t[]> data_;
+    std::shared_ptr<uint8_t[]> data_;
     size_t size_ = 0;
     size_t capacity_ = 0;
 };
@@ -113,7 +120,8 @@ public:
     int CustomBitCount() const { return customBits_; }
     const BitMasks& CustomMasks() const { return customMasks_; }
 
-    // Copies size, format, palette and pixels.
+    // Copies size, format, palette and pixels (the pixels' storage is shared until either bitmap
+    // is written).
     void Assign(const Bitmap& source);
 
     // Exchanges everything but identity with `other`, without copying pixels; both count as

@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -394,8 +395,19 @@ void WinControl::Realign()
         explicit Flag(bool& flag) : f(flag) { f = true; }
         ~Flag() { f = false; }
     } flag(realigning_);
-
     int left, top, width, height;
+    LayOutAligned([](Control* c, int l, int t, int w, int h) { c->PlaceByParent(l, t, w, h); }, left, top, width,
+                  height);
+}
+
+void WinControl::ClientAlignedRect(int& left, int& top, int& width, int& height) const
+{
+    LayOutAligned(nullptr, left, top, width, height);
+}
+
+void WinControl::LayOutAligned(const std::function<void(Control*, int, int, int, int)>& place, int& left, int& top,
+                               int& width, int& height) const
+{
     ClientRect(left, top, width, height);
     int right = left + width, bottom = top + height;
 
@@ -421,29 +433,35 @@ void WinControl::Realign()
         });
         for (Control* c : list) {
             const int w = c->width_, h = c->height_;
+            int x = left, y = top, cw = std::max(0, right - left), ch = std::max(0, bottom - top);
             switch (kind) {
             case alTop:
-                c->PlaceByParent(left, top, std::max(0, right - left), h);
+                ch = h;
                 top += h;
                 break;
             case alBottom:
-                c->PlaceByParent(left, bottom - h, std::max(0, right - left), h);
+                y = bottom - h;
+                ch = h;
                 bottom -= h;
                 break;
             case alLeft:
-                c->PlaceByParent(left, top, w, std::max(0, bottom - top));
+                cw = w;
                 left += w;
                 break;
             case alRight:
-                c->PlaceByParent(right - w, top, w, std::max(0, bottom - top));
+                x = right - w;
+                cw = w;
                 right -= w;
                 break;
             default:   // alClient: every client control covers the rest
-                c->PlaceByParent(left, top, std::max(0, right - left), std::max(0, bottom - top));
                 break;
             }
+            if (place)
+                place(c, x, y, cw, ch);
         }
     }
+    width = std::max(0, right - left);
+    height = std::max(0, bottom - top);
 }
 
 // --- Panel -------------------------------------------------------------------------------------

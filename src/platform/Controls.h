@@ -196,12 +196,19 @@ public:
     // alNone children keep their bounds. Runs whenever a child or this control changes size,
     // alignment or visibility.
     void Realign();
+    // The area a visible client-aligned child covers now: what the aligned edges leave of the
+    // client area.
+    void ClientAlignedRect(int& left, int& top, int& width, int& height) const;
 
 protected:
     void Resized() override { Realign(); }
 
 private:
     friend class Control;
+    // Walks the visible aligned children in layout order, handing each with its place to `place`
+    // (when given); leaves the client-aligned area in the four values.
+    void LayOutAligned(const std::function<void(Control*, int, int, int, int)>& place, int& left, int& top,
+                       int& width, int& height) const;
     std::vector<Control*> children_;
     bool realigning_ = false;
     bool destroying_ = false;

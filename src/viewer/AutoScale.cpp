@@ -55,28 +55,34 @@ Image* MakeOverlay(Image* pageImage, Panel* slot, Image*& overlay, int& scaled)
     return overlay;
 }
 
-// Filling an overlay: the page resampled into the overlay, then pending messages.
-void FillOverlay(Image* pageImage, Image* overlay)
+// Filling an overlay: the page resampled into the overlay, then pending messages. An overlay
+// bitmap made beforehand from the same page and of the overlay's size holds exactly what the
+// resampler would write, and is taken instead.
+void FillOverlay(Image* pageImage, Image* overlay, const Bitmap* ready)
 {
-    const FilterEntry& mitchell = FilterTable[kMitchellFilterIndex];
-    ResampleBitmap(pageImage->Picture()->Bitmap(), overlay->Picture()->Bitmap(), mitchell.Kernel,
-                   mitchell.Support);
+    Bitmap& target = overlay->Picture()->Bitmap();
+    if (ready && ready->Width() == target.Width() && ready->Height() == target.Height()) {
+        target = *ready;
+    } else {
+        const FilterEntry& mitchell = FilterTable[kMitchellFilterIndex];
+        ResampleBitmap(pageImage->Picture()->Bitmap(), target, mitchell.Kernel, mitchell.Support);
+    }
     overlay->Picture()->Changed();
     Application->ProcessMessages();
 }
 
 }  // namespace
 
-void TForm1::ImgFilteringL()
+void TForm1::ImgFilteringL(const Bitmap* ready)
 {
     Image* overlay = MakeOverlay(Image1, Panel1, ScaleImageL, ScaledL);
-    FillOverlay(Image1, overlay);
+    FillOverlay(Image1, overlay, ready);
 }
 
-void TForm1::ImgFilteringR()
+void TForm1::ImgFilteringR(const Bitmap* ready)
 {
     Image* overlay = MakeOverlay(Image2, Panel2, ScaleImageR, ScaledR);
-    FillOverlay(Image2, overlay);
+    FillOverlay(Image2, overlay, ready);
 }
 
 void TForm1::ImageRMake() { MakeOverlay(Image2, Panel2, ScaleImageR, ScaledR); }
@@ -85,20 +91,20 @@ void TForm1::DiscardOverlayL() { Discard(ScaleImageL, ScaledL); }
 
 void TForm1::DiscardOverlayR() { Discard(ScaleImageR, ScaledR); }
 
-void TForm1::OverlayStepL()
+void TForm1::OverlayStepL(const Bitmap* ready)
 {
     if (!ScaleOn(*this))
         return;
     DiscardOverlayL();
-    ImgFilteringL();
+    ImgFilteringL(ready);
 }
 
-void TForm1::OverlayStepR()
+void TForm1::OverlayStepR(const Bitmap* ready)
 {
     if (!ScaleOn(*this))
         return;
     DiscardOverlayR();
-    ImgFilteringR();
+    ImgFilteringR(ready);
 }
 
 void TForm1::mnuScaleClick(Component*)

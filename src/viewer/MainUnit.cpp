@@ -4,6 +4,7 @@
 
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "viewer/PagePreparer.h"
 
 #include <cmath>
 #include <cstdint>
@@ -97,6 +98,7 @@ TForm1::TForm1(const std::string& firstArgument) : Form(nullptr), firstArgument_
     Form1 = this;
     CreateDesign();
     BuildMenu();
+    StartPreparing();
     // An error in the creation handler is reported and the window is still made, as the
     // component library does for a form's OnCreate.
     Application->Guard([this] { FormCreate(this); });
@@ -105,8 +107,10 @@ TForm1::TForm1(const std::string& firstArgument) : Form(nullptr), firstArgument_
 TForm1::~TForm1()
 {
     // A settings file that cannot be written ends FormDestroy; its error box still shows.
-    if (Application)
+    if (Application) {
+        Application->SetOnIdle(nullptr);
         Application->Guard([this] { FormDestroy(this); });
+    }
     if (Form1 == this)
         Form1 = nullptr;
 }

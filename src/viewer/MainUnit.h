@@ -9,6 +9,7 @@
 //   PageKeys.cpp      FormKeyDown, mnuWarnClick
 //   Jumps.cpp         DalsenJump, CodaJump, mnuCodaClick
 //   AutoScale.cpp     mnuScaleClick, the overlays, mnuImgResizingClick
+//   Preparing.cpp     the pages the next keys show, made ready while the player reads
 //   Accessories.cpp   music, help, maker information, About
 #include "platform/Application.h"
 #include "platform/Bitmap.h"
@@ -18,6 +19,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+class PagePreparer;
+struct PageRecipe;
 
 class TForm1 : public Form {
 public:
@@ -144,15 +149,30 @@ public:
 
     // --- Auto-scale and the resizing command (AutoScale.cpp) -------------------------------
     void mnuScaleClick(Component* Sender);
-    void ImgFilteringL();
-    void ImgFilteringR();
+    // `ready`, when given, is the overlay bitmap made beforehand from the page image's page; it is
+    // used when the new overlay has its size, and the page is resampled otherwise.
+    void ImgFilteringL(const Bitmap* ready = nullptr);
+    void ImgFilteringR(const Bitmap* ready = nullptr);
     void ImageRMake();
     void DiscardOverlayL();
     void DiscardOverlayR();
     // The overlay step of a slot: when auto-scale is on, discard and rebuild the slot's overlay.
-    void OverlayStepL();
-    void OverlayStepR();
+    void OverlayStepL(const Bitmap* ready = nullptr);
+    void OverlayStepR(const Bitmap* ready = nullptr);
     void mnuImgResizingClick(Component* Sender);
+
+    // --- Preparing the next pages (Preparing.cpp) -------------------------------------------
+    // Loads a page file into a slot's page image, turns it (Image2 only, turns quarter turns
+    // counter-clockwise through the rotation step) and runs the slot's overlay step. A page made
+    // ready beforehand from the same file is swapped in instead; the bitmaps are the same.
+    void ShowPage(Image* image, const std::string& path, int turns);
+    // Has the pages made ready that the next Page Down, Page Up, Segno and Coda keys would show,
+    // for the checked mode and the slots' sizes as they are now. Runs whenever the window goes idle.
+    void PrepareNeighbours();
+    // Forgets every prepared page (the work copies are about to change).
+    void DropPrepared();
+    // Null when preparing is off (FOLIVANT_PREPARE=0).
+    PagePreparer* Preparer() { return preparer_.get(); }
 
     // --- Accessories (Accessories.cpp) ----------------------------------------------------
     void mnuMusicClick(Component* Sender);
@@ -185,7 +205,13 @@ private:
     void NameScore();                              // TempName, WorkBase, ScoreName, caption
     void PresentOpenedScore();                     // page 1 (and 2) by the checked mode item
     std::string WorkFolder() const;                // WorkDir without its trailing '/'
+    // What a page turn makes of a page file in a slot now: turns, auto-scale, the overlay's size.
+    PageRecipe RecipeFor(bool leftSlot, const std::string& path, int turns) const;
+    void StartPreparing();
     std::string firstArgument_;
+    std::unique_ptr<PagePreparer> preparer_;
+    std::string preparedFor_;                 // the view the prepared pages were made for
+    std::vector<PageRecipe> wanted_;
 };
 
 // "Page #" followed by the page number, the header label of a slot.

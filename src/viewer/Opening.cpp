@@ -33,6 +33,7 @@ void TForm1::TakeOpenedFile(const std::string& path)
 
 void TForm1::CopyScoreToWork()
 {
+    DropPrepared();
     if (ShellCopy(CopyPattern, WorkFolder()) != 0)
         ShowFailure(kCopyFailedMessage);
 }
@@ -203,6 +204,7 @@ void TForm1::CommandLineOpen(const std::string& argument)
 
 void TForm1::FileCopy()
 {
+    DropPrepared();
     const std::string pattern = CutLastFour(OpenedFile) + "*.bmp";
     if (ShellCopy(pattern, WorkFolder()) != 0)
         ShowFailure(kCopyFailedMessage);
@@ -220,6 +222,7 @@ void TForm1::FileCopy()
 
 void TForm1::FileDelete()
 {
+    DropPrepared();
     if (ShellDelete(WorkDir + ScoreName + "*.*") != 0)
         ShowFailure(kDeleteFailedMessage);
 }

@@ -1,6 +1,7 @@
 // The page-turn keys and the warning beep.
 //
-// A key reads PageIndex, the check marks and the page files afresh every time; nothing is cached.
+// A key reads PageIndex, the check marks and the page files afresh every time. A page made ready
+// beforehand (Preparing.cpp) is used only while its file is unchanged, and gives the same bitmaps.
 // Building an overlay lets a queued key (the second Page Up of a jump) run nested inside this
 // handler, so every path is built from PageIndex at the moment it is needed, never from a copy
 // taken earlier in the same run.
@@ -20,23 +21,22 @@ void EnableIfDisabled(Image* image)
         image->SetEnabled(true);
 }
 
-// A slot as the keys see it: its page image, its header label and its overlay step.
+// A slot as the keys see it: its page image and its header label.
 struct Slot {
     Image* image;
     Panel* label;
-    void (TForm1::*overlayStep)();
 };
 
-Slot LeftSlot(TForm1& f) { return {f.Image1, f.Panel3, &TForm1::OverlayStepL}; }
-Slot RightSlot(TForm1& f) { return {f.Image2, f.Panel7, &TForm1::OverlayStepR}; }
+Slot LeftSlot(TForm1& f) { return {f.Image1, f.Panel3}; }
+Slot RightSlot(TForm1& f) { return {f.Image2, f.Panel7}; }
 
 // Shows the page of index k in a slot: the label first, so that a page that fails to load still
-// leaves its number on show. For k >= 1 the caller has just found PageFile to exist.
+// leaves its number on show; then the page and the slot's overlay step. For k >= 1 the caller has
+// just found PageFile to exist.
 void Present(TForm1& f, const Slot& slot, int k)
 {
     slot.label->SetCaption(PageLabel(k + 1));
-    f.LoadPage(slot.image, k == 0 ? f.FirstPageFile : f.PageFile);
-    (f.*slot.overlayStep)();
+    f.ShowPage(slot.image, k == 0 ? f.FirstPageFile : f.PageFile, 0);
 }
 
 // Builds the path of index k into PageFile and tells whether that page exists.
@@ -180,10 +180,8 @@ void SinglePageKey(TForm1& f, uint16_t key, const Slot& slot)
 void PresentTurned(TForm1& f, int k)
 {
     f.Panel7->SetCaption(PageLabel(k + 1));
-    f.LoadPage(f.Image2, k == 0 ? f.FirstPageFile : f.PageFile);
-    if (f.WorkChanged == 0)
-        f.RotationStep(f.mnuDispCCW->Checked() ? 3 : 1);
-    f.OverlayStepR();
+    f.ShowPage(f.Image2, k == 0 ? f.FirstPageFile : f.PageFile,
+               f.WorkChanged == 0 ? (f.mnuDispCCW->Checked() ? 3 : 1) : 0);
 }
 
 // Modes "4" and "5": one turned page in the right slot.

@@ -1,0 +1,127 @@
+#pragma once
+// Pages made ready before they are asked for: worker threads load a page file, turn it and
+// resample it into an overlay of a slot's size, exactly as a page turn does on the window's
+// thread, and keep the results in a bounded cache. A page turn that finds its page ready only
+// swaps the bitmaps in.
+//
+// A result is used only while its file is the file it was made from: it is keyed by the path and
+// by what the file system says of the file (device, inode, size, modification time), so a page
+// saved over is read afresh. Nothing is written anywhere.
+#include "platform/Bitmap.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// What one slot shows of one page file.
+struct PageRecipe {
+    std::string path;        // as the viewer builds it (matched without regard to letter case)
+    int turns = 0;           // quarter turns counter-clockwise applied after loading: 0, 1 or 3
+    bool scaled = false;     // auto-scale on: an overlay is made and the page left at 24 bits
+    int overlayWidth = 0;    // the overlay bitmap's size, when scaled
+    int overlayHeight = 0;
+
+    // The same page bitmap, whatever the overlay's size.
+    bool SamePage(const PageRecipe& o) const { return path == o.path && turns == o.turns && scaled == o.scaled; }
+    bool operator==(const PageRecipe& o) const
+    {
+        return SamePage(o) && overlayWidth == o.overlayWidth && overlayHeight == o.overlayHeight;
+    }
+};
+
+// What the file system says of a file.
+struct FileStamp {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+    bool operator==(const FileStamp& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modifiedSeconds == o.modifiedSeconds &&
+            modifiedNanoseconds == o.modifiedNanoseconds;
+    }
+    bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+
+// The stamp of the page file a path names (found without regard to letter case); false when there
+// is no such regular file.
+bool StampPageFile(const std::string& path, FileStamp& stamp);
+
+// The bitmaps a page turn leaves in a slot: the page image's (loaded, turned, and at 24 bits when
+// scaled) and the overlay's (when scaled).
+struct PreparedPage {
+    PageRecipe recipe;
+    Bitmap page;
+    Bitmap overlay;
+};
+
+// Makes a page by the recipe, as the window's page turn does: load, turn, resample into an overlay
+// bitmap sized height first, then width. Errors propagate.
+void MakePreparedPage(const PageRecipe& recipe, PreparedPage& made);
+
+class PagePreparer {
+public:
+    // memoryBudget: bytes of prepared pages kept at most; threads: workers (at least 1).
+    explicit PagePreparer(size_t memoryBudget, int threads = 1);
+    ~PagePreparer();   // stops the workers; a page being made is finished first
+    PagePreparer(const PagePreparer&) = delete;
+    PagePreparer& operator=(const PagePreparer&) = delete;
+
+    // What to have ready, most wanted first. Pages not wanted stay until room is needed.
+    void Want(const std::vector<PageRecipe>& recipes);
+    // Forgets every prepared page and what was wanted.
+    void Drop();
+
+    // A ready page for the recipe whose file is unchanged since it was made: the exact recipe, or
+    // another overlay size of the same page when there is no exact one (the caller checks the
+    // overlay's size). A page being made right now is waited for, since it is nearer done than one
+    // begun afresh; one not begun is left to the caller, who makes it at once.
+    bool Take(const PageRecipe& recipe, PreparedPage& out);
+    // A bitmap no longer shown: freed (or its storage reused) off the window's thread.
+    void Recycle(Bitmap&& bitmap);
+
+    // Nothing wanted is left to make (made, failed, or no room for it).
+    bool Idle() const;
+    void WaitIdle() const;
+    size_t MemoryUsed() const;
+    // How many times Take has given a page.
+    size_t Served() const;
+
+private:
+    struct Entry {
+        PreparedPage made;
+        FileStamp stamp;
+        size_t bytes = 0;
+        uint64_t lastUse = 0;
+    };
+    enum class State { Waiting, Making, Done };
+    struct Wanted {
+        PageRecipe recipe;
+        State state = State::Waiting;
+    };
+
+    void Work();
+    // Under the lock: a ready entry for the recipe with the given stamp.
+    Entry* Find(const PageRecipe& recipe, const FileStamp& stamp, bool anySize);
+    bool IsWanted(const PageRecipe& recipe) const;
+    // Makes room for `bytes` by dropping unwanted entries, oldest use first; false when not enough.
+    bool MakeRoom(size_t bytes);
+
+    const size_t budget_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::list<Entry> entries_;
+    std::vector<Wanted> wanted_;
+    std::vector<Bitmap> recycled_;
+    size_t used_ = 0;
+    uint64_t clock_ = 0;
+    size_t served_ = 0;
+    uint64_t epoch_ = 0;   // bumped by Drop: work begun before it is not kept
+    int making_ = 0;
+    bool stop_ = false;
+    std::vector<std::thread> workers_;
+};
