@@ -22,6 +22,11 @@ const char* const kReCopyQuestion = "Deleting changed image and re-copy the imag
 
 bool ScaleOn(const TForm1& form) { return form.mnuScale->Checked(); }
 
+bool IsReadyFor(const Bitmap* ready, int width, int height)
+{
+    return ready && ready->Width() == width && ready->Height() == height;
+}
+
 void Discard(Image*& overlay, int& scaled)
 {
     if (scaled == 1) {
@@ -40,7 +45,11 @@ void Discard(Image*& overlay, int& scaled)
 // overlay was being built may have built one since (switching auto-scale on builds the left
 // overlay, then the right one without a discard). A new overlay replaces it, so no page is left
 // lying over the slot once auto-scale is off.
-Image* MakeOverlay(Image* pageImage, Panel* slot, Image*& overlay, int& scaled)
+//
+// An overlay bitmap made beforehand (`ready`) from the slot's page at the control's size holds
+// exactly what filling would write; it becomes the overlay's bitmap at once, as no message runs
+// before the fill would have overwritten a white one.
+Image* MakeOverlay(Image* pageImage, Panel* slot, Image*& overlay, int& scaled, const Bitmap* ready)
 {
     Discard(overlay, scaled);
     pageImage->SetEnabled(false);
@@ -48,22 +57,24 @@ Image* MakeOverlay(Image* pageImage, Panel* slot, Image*& overlay, int& scaled)
     scaled = 1;
     overlay->SetAlign(alClient);
     overlay->SetParent(slot);
+    const int width = overlay->Width(), height = overlay->Height();
     Bitmap& bitmap = overlay->Picture()->Bitmap();
-    bitmap.SetHeight(overlay->Height());
-    bitmap.SetWidth(overlay->Width());
+    if (IsReadyFor(ready, width, height)) {
+        bitmap = *ready;
+    } else {
+        bitmap.SetHeight(height);
+        bitmap.SetWidth(width);
+    }
     overlay->SetStretch(true);
     return overlay;
 }
 
-// Filling an overlay: the page resampled into the overlay, then pending messages. An overlay
-// bitmap made beforehand from the same page and of the overlay's size holds exactly what the
-// resampler would write, and is taken instead.
+// Filling an overlay: the page resampled into the overlay (unless it holds a bitmap made
+// beforehand), then pending messages.
 void FillOverlay(Image* pageImage, Image* overlay, const Bitmap* ready)
 {
     Bitmap& target = overlay->Picture()->Bitmap();
-    if (ready && ready->Width() == target.Width() && ready->Height() == target.Height()) {
-        target = *ready;
-    } else {
+    if (!IsReadyFor(ready, overlay->Width(), overlay->Height())) {
         const FilterEntry& mitchell = FilterTable[kMitchellFilterIndex];
         ResampleBitmap(pageImage->Picture()->Bitmap(), target, mitchell.Kernel, mitchell.Support);
     }
@@ -75,17 +86,17 @@ void FillOverlay(Image* pageImage, Image* overlay, const Bitmap* ready)
 
 void TForm1::ImgFilteringL(const Bitmap* ready)
 {
-    Image* overlay = MakeOverlay(Image1, Panel1, ScaleImageL, ScaledL);
+    Image* overlay = MakeOverlay(Image1, Panel1, ScaleImageL, ScaledL, ready);
     FillOverlay(Image1, overlay, ready);
 }
 
 void TForm1::ImgFilteringR(const Bitmap* ready)
 {
-    Image* overlay = MakeOverlay(Image2, Panel2, ScaleImageR, ScaledR);
+    Image* overlay = MakeOverlay(Image2, Panel2, ScaleImageR, ScaledR, ready);
     FillOverlay(Image2, overlay, ready);
 }
 
-void TForm1::ImageRMake() { MakeOverlay(Image2, Panel2, ScaleImageR, ScaledR); }
+void TForm1::ImageRMake() { MakeOverlay(Image2, Panel2, ScaleImageR, ScaledR, nullptr); }
 
 void TForm1::DiscardOverlayL() { Discard(ScaleImageL, ScaledL); }
 

@@ -156,11 +156,11 @@ bool PagePreparer::Take(const PageRecipe& recipe, PreparedPage& out)
 
 void PagePreparer::Recycle(Bitmap&& bitmap)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        recycled_.push_back(std::move(bitmap));
-    }
-    changed_.notify_all();
+    // Not freed at once: the worker frees it when it next has pages to make, while the window is
+    // idle. Giving back a page's memory holds the process's memory map, which would stall the key
+    // being handled right now at its next page fault.
+    std::lock_guard<std::mutex> lock(mutex_);
+    recycled_.push_back(std::move(bitmap));
 }
 
 bool PagePreparer::Idle() const
@@ -195,19 +195,19 @@ void PagePreparer::Work()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+        if (stop_)
+            return;
+        auto next = std::find_if(wanted_.begin(), wanted_.end(), [](const Wanted& w) { return w.state == State::Waiting; });
+        if (next == wanted_.end()) {
+            changed_.wait(lock);
+            continue;
+        }
         if (!recycled_.empty()) {
             std::vector<Bitmap> freed;
             freed.swap(recycled_);
             lock.unlock();
             freed.clear();
             lock.lock();
-            continue;
-        }
-        if (stop_)
-            return;
-        auto next = std::find_if(wanted_.begin(), wanted_.end(), [](const Wanted& w) { return w.state == State::Waiting; });
-        if (next == wanted_.end()) {
-            changed_.wait(lock);
             continue;
         }
         next->state = State::Making;

@@ -81,7 +81,8 @@ public:
     // overlay's size). A page being made right now is waited for, since it is nearer done than one
     // begun afresh; one not begun is left to the caller, who makes it at once.
     bool Take(const PageRecipe& recipe, PreparedPage& out);
-    // A bitmap no longer shown: freed (or its storage reused) off the window's thread.
+    // A bitmap no longer shown: freed off the window's thread, once there are pages to make again
+    // (while the window is idle).
     void Recycle(Bitmap&& bitmap);
 
     // Nothing wanted is left to make (made, failed, or no room for it).

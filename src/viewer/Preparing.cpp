@@ -89,12 +89,19 @@ void TForm1::ShowPage(Image* image, const std::string& path, int turns)
     const bool left = image == Image1;
     PreparedPage ready;
     if (preparer_ && preparer_->Take(RecipeFor(left, path, turns), ready)) {
-        // The page leaves as it came in, by swapping; its storage is freed off this thread.
+        // The bitmaps leaving the slot are swapped out and handed to the preparer, which frees
+        // them while the window is idle: memory given back or touched afresh now would make
+        // this key wait. The overlay step discards the emptied overlay as it would the full one.
         Bitmap shown;
         shown.Swap(image->Picture()->Bitmap());
+        preparer_->Recycle(std::move(shown));
+        Image* overlayShown = left ? ScaleImageL : ScaleImageR;
+        if (ready.recipe.scaled && (left ? ScaledL : ScaledR) == 1 && overlayShown) {
+            shown.Swap(overlayShown->Picture()->Bitmap());
+            preparer_->Recycle(std::move(shown));
+        }
         image->Picture()->Bitmap() = ready.page;
         image->Picture()->Changed();
-        preparer_->Recycle(std::move(shown));
         const Bitmap* overlay = ready.recipe.scaled ? &ready.overlay : nullptr;
         if (left)
             OverlayStepL(overlay);
