@@ -137,6 +137,7 @@ void TForm1::PrepareNeighbours()
     // Pages kept for another view (mode, turn, auto-scale, slot sizes, score) are of no more use.
     const PageRecipe probeL = RecipeFor(true, std::string(), 0), probeR = RecipeFor(false, std::string(), turns);
     const std::string view = std::to_string(twoPages) + std::to_string(leftOnly) + std::to_string(turns) +
+        std::to_string(WorkChanged) +
         std::to_string(probeL.scaled) + " " + std::to_string(probeL.overlayWidth) + "x" +
         std::to_string(probeL.overlayHeight) + " " + std::to_string(probeR.overlayWidth) + "x" +
         std::to_string(probeR.overlayHeight) + " " + FirstPageFile + "|" + PageBase;
