@@ -60,8 +60,7 @@ void ValidatePageBox(Edit* box, const char* belowOneMessage)
         return;
     }
     // Page 1 always exists while a score is open.
-    const std::string pageBase = Form1 ? Form1->PageBase : std::string();
-    if (n > 1 && !FileExists(pageBase + std::to_string(n - 1) + ".BMP")) {
+    if (n > 1 && !(Form1 && Form1->PageExists(Form1->PageBase + std::to_string(n - 1) + ".BMP"))) {
         Application->MessageBox("Cannot found to setting page. Re-input please.", Application->Title, MB_OK);
         box->SetText("1");
     }
@@ -89,6 +88,10 @@ TForm3::TForm3() : Form(nullptr)
     BitBtn1->SetOkGlyph(true);
     BitBtn1->SetFont(SansFont(11));
     BitBtn1->SetTabOrder(2);
+    BitBtn1->SetDefault(true);   // Enter does what OK does
+    // The Segno box, first in the tab order, has the keyboard with its number selected whenever
+    // the dialog is shown, so typed digits replace the number instead of going nowhere.
+    ActiveControl = Edit1;
 
     Edit1->OnChange = [this](Component* sender) { Edit1Change(sender); };
     Edit2->OnChange = [this](Component* sender) { Edit2Change(sender); };

@@ -77,7 +77,8 @@ bool ResizeAndSave(TForm4& tool)
     Bitmap& result = tool.ResizedImage->Picture()->Bitmap();
     if (result.GetPixelFormat() != PixelFormat::pf24bit)
         result.SetPixelFormat(PixelFormat::pf24bit);
-    result.SaveToFile(tool.ResizePageFile);
+    // Over the file that was loaded, in the letter case it has on disk (waltz.bmp for WALTZ.BMP).
+    result.SaveToFile(ResolvePath(tool.ResizePageFile));
     return true;
 }
 
@@ -137,6 +138,9 @@ TForm4::TForm4() : Form(nullptr)
     NextButton->OnClick = [this](Component* s) { NextButtonClick(s); };
     ImgRSExit->OnClick = [this](Component* s) { ImgRSExitClick(s); };
     OnClose = [this](Component* s, TCloseAction& action) { FormClose(s, action); };
+    // The window has no close button, but a window manager can still close it: that leaves the
+    // tool as "취소" does, so no run ends with some pages resized and others not.
+    OnCloseRequest = [this](Component* s) { ImgRSExitClick(s); };
 
     FormCreate(this);
 }
@@ -250,7 +254,7 @@ void TForm4::FormClose(Component*, TCloseAction&)
         main.Panel3->SetCaption(pageNo);
         main.PageBase = CutLastFour(main.FirstPageFile);
         main.PageFile = main.PageBase + std::to_string(main.PageIndex + 1) + ".BMP";
-        if (FileExists(main.PageFile)) {
+        if (main.PageExists(main.PageFile)) {
             main.Image2->Show();
             main.LoadPage(main.Image2, main.PageFile);
             main.Panel7->SetCaption("Page #" + std::to_string(main.PageIndex + 2));

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -328,6 +329,12 @@ void Control::Repaint()
 {
     if (widget_)
         widget_->repaint();
+}
+
+void Control::SetFocus()
+{
+    if (widget_)
+        widget_->setFocus(Qt::OtherFocusReason);
 }
 
 void Control::BringToFront()
@@ -697,6 +704,13 @@ void Edit::UserEdited(const std::string& text)
     });
 }
 
+void Edit::SetFocus()
+{
+    Control::SetFocus();
+    if (auto* line = static_cast<QLineEdit*>(widget_))
+        line->selectAll();
+}
+
 void Edit::SetTabOrder(int order)
 {
     tabOrder_ = order;
@@ -926,6 +940,22 @@ void Form::SetWindowLong(int index, uint32_t value)
         Resized();
 }
 
+int Form::CaptionHeightOnScreen() const
+{
+    if ((style_ & WS_CAPTION) != WS_CAPTION || borderStyle_ == TFormBorderStyle::bsNone)
+        return 0;
+    const QWidget* w = widget_;
+    if (!w || !w->isVisible())
+        return GetSystemMetrics(SM_CYCAPTION);
+    return std::max(0, w->geometry().top() - w->frameGeometry().top());
+}
+
+int Form::WorkAreaHeight() const
+{
+    QScreen* screen = ScreenOf(widget_);
+    return screen ? screen->availableGeometry().height() : std::numeric_limits<int>::max();
+}
+
 void Form::ApplyFrameFlags()
 {
     auto* w = widget_;
@@ -1025,7 +1055,9 @@ void Form::ShowWindow()
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))   // it cannot, and says so
         w->raise();
     w->activateWindow();
-    if (!w->focusWidget())
+    if (ActiveControl)
+        ActiveControl->SetFocus();
+    else if (!w->focusWidget())
         w->setFocus();
 }
 
@@ -1079,6 +1111,14 @@ void Form::Hide()
         widget_->hide();
 }
 
+void Form::CloseRequested()
+{
+    if (OnCloseRequest)
+        OnCloseRequest(this);
+    else
+        Close();
+}
+
 void Form::Close()
 {
     TCloseAction action = TCloseAction::caHide;
@@ -1097,8 +1137,30 @@ void Form::Close()
         Hide();
 }
 
+namespace {
+
+Button* DefaultButtonIn(const WinControl* parent)
+{
+    for (Control* c : parent->Controls()) {
+        if (auto* b = dynamic_cast<Button*>(c); b && b->Default() && b->Visible() && b->Enabled())
+            return b;
+        if (auto* w = dynamic_cast<WinControl*>(c))
+            if (Button* b = DefaultButtonIn(w))
+                return b;
+    }
+    return nullptr;
+}
+
+}   // namespace
+
 void Form::KeyDown(uint16_t key, TShiftState shift)
 {
+    constexpr uint16_t kEnter = 13;
+    if (key == kEnter)
+        if (Button* button = DefaultButtonIn(this)) {
+            button->Click();
+            return;
+        }
     if (!OnKeyDown)
         return;
     uint16_t k = key;

@@ -144,6 +144,9 @@ public:
 
     void Repaint();
     void BringToFront();
+    // Gives the control the keyboard focus (within its window; the window's own activation is
+    // the window system's).
+    virtual void SetFocus();
 
     // Platform use only: the widget that shows this control.
     QWidget* Widget() const { return widget_; }
@@ -311,6 +314,8 @@ public:
     TNotifyEvent OnChange;
     // The user's typing lands here (through the handler wrapper).
     void UserEdited(const std::string& text);
+    // An edit box that takes the focus selects its text, so typing replaces it.
+    void SetFocus() override;
 
 protected:
     void FontChanged() override;
@@ -330,6 +335,9 @@ public:
     void SetTabOrder(int order);
     // Shows the OK glyph beside the caption.
     void SetOkGlyph(bool on);
+    // The default button of its form: Enter clicks it.
+    bool Default() const { return default_; }
+    void SetDefault(bool on) { default_ = on; }
     void Click() override;   // does nothing while disabled
 
 protected:
@@ -338,6 +346,7 @@ protected:
 private:
     std::string caption_;
     int tabOrder_ = 0;
+    bool default_ = false;
 };
 
 class Memo : public Control {
@@ -390,10 +399,18 @@ public:
     // Minimise/maximise buttons and the system menu (which carries the close button).
     bool BorderIconSystemMenu = true, BorderIconMinimize = true, BorderIconMaximize = true;
     bool KeyPreview = false;
+    // The control that takes the keyboard focus each time the form is shown (none: the form).
+    Control* ActiveControl = nullptr;
 
     // The window style word.
     uint32_t GetWindowLong(int index) const;
     void SetWindowLong(int index, uint32_t value);
+    // The height the caption bar takes on screen, measured from the window manager's frame while
+    // the window is shown (0 when nobody draws one); GetSystemMetrics(SM_CYCAPTION) before that.
+    // 0 when the style has no caption.
+    int CaptionHeightOnScreen() const;
+    // The height of the screen area that windows may cover (the screen less docks and panels).
+    int WorkAreaHeight() const;
 
     void Show();
     void Hide();
@@ -404,8 +421,13 @@ public:
     TNotifyEvent OnShow;
     TKeyEvent OnKeyDown;
     TCloseEvent OnClose;
+    // The user or the window manager asks to close the window (close button, system close):
+    // runs this when set, else Close().
+    TNotifyEvent OnCloseRequest;
+    void CloseRequested();
 
-    // A key press for this window (from the keyboard or the input queue); runs OnKeyDown.
+    // A key press for this window (from the keyboard or the input queue): Enter clicks an enabled
+    // default button; everything else runs OnKeyDown.
     void KeyDown(uint16_t key, TShiftState shift);
     // Platform use: the window manager changed the size or state.
     void WindowResized(int clientWidth, int clientHeight);

@@ -400,7 +400,7 @@ void FormWidget::closeEvent(QCloseEvent* event)
     // The form decides: the main form ends the application, the others hide.
     event->ignore();
     if (Form* f = form())
-        RunGuarded([f] { f->Close(); });
+        RunGuarded([f] { f->CloseRequested(); });
 }
 
 void FormWidget::changeEvent(QEvent* event)

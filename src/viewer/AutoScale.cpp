@@ -123,8 +123,10 @@ void TForm1::mnuScaleClick(Component*)
     if (mnuScale->Checked()) {
         mnuScale->SetChecked(false);
         Image1->Show();
-        // A two-page view of a score without a page 2 keeps its empty right slot.
-        Image2->SetVisible(!(DisplayMode == "0" && HasSecondPage == 0));
+        // In the two-page view a right slot without a page (a one-page score, or the last page
+        // standing alone on the left) stays empty: its image still holds an earlier page.
+        const bool rightSlotEmpty = HasSecondPage == 0 || Panel7->Caption().empty();
+        Image2->SetVisible(!(DisplayMode == "0" && rightSlotEmpty));
         DiscardOverlayL();
         DiscardOverlayR();
         return;
@@ -136,7 +138,7 @@ void TForm1::mnuScaleClick(Component*)
     if (DisplayMode == "0") {
         ImgFilteringL();
         PageFile = PageBase + std::to_string(PageIndex + 1) + ".BMP";
-        if (FileExists(PageFile))
+        if (PageExists(PageFile))
             ImgFilteringR();
         else
             ImageRMake();

@@ -88,7 +88,7 @@ void TForm1::mnuDualPageClick(Component*)
     LoadPage(Image1, FirstPageFile);
     Panel3->SetCaption(PageLabel(PageIndex + 1));
     PageFile = PagePath(PageIndex + 1);
-    if (FileExists(PageFile)) {
+    if (PageExists(PageFile)) {
         LoadPage(Image2, PageFile);
         Panel7->SetCaption(PageLabel(PageIndex + 2));
         if (AutoScaleOn(*this)) {

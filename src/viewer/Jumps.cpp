@@ -35,7 +35,7 @@ void JumpTo(TForm1& f, Edit* box)
     f.PageIndex = n;
     f.PageFile = TargetPageFile(f, n);
     Application->PostKeyDown(VK_PRIOR);
-    if (!f.PageFile.empty() && FileExists(f.PageFile)) {
+    if (f.PageExists(f.PageFile)) {
         Application->PostKeyDown(VK_PRIOR);
         return;
     }

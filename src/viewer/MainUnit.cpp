@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "viewer/PagePreparer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -18,9 +19,10 @@ const char* const kSettingsSection = "Folivant";
 
 namespace {
 
-// The caption height the window geometry is laid out for; the caption-bar procedures add or
-// remove the difference to the real one.
-constexpr int kDesignedCaptionHeight = 14;
+bool IsDisplayModeCode(const std::string& mode)
+{
+    return mode.size() == 1 && mode[0] >= '0' && mode[0] <= '5';
+}
 
 }   // namespace
 
@@ -66,6 +68,11 @@ std::string PageLabel(int pageNumber) { return "Page #" + std::to_string(pageNum
 std::string TForm1::PagePath(int k) const
 {
     return k == 0 ? FirstPageFile : PageBase + std::to_string(k) + ".BMP";
+}
+
+bool TForm1::PageExists(const std::string& path) const
+{
+    return ExtractFilePath(path) == WorkDir && FileExists(path);
 }
 
 void TForm1::LoadPage(Image* image, const std::string& path)
@@ -291,6 +298,11 @@ void TForm1::FormCreate(Component*)
         DisplayMode = settings.ReadString(kSettingsSection, "DisplayMode", "ERROR");
         MoveAlm = settings.ReadString(kSettingsSection, "MoveAlm", "ERROR");
         CaptionDispSet = settings.ReadString(kSettingsSection, "CaptionDispSet", "ERROR");
+        // A value that names no mode (a missing key, an empty or unknown value) would leave every
+        // page unshown and be written back to blank the next start as well: it is taken as the
+        // two-page mode.
+        if (!IsDisplayModeCode(DisplayMode))
+            DisplayMode = "0";
 
         ApplySavedDisplayMode(ClientWidth());
         mnuWarn->SetChecked(MoveAlm == "0");
@@ -405,8 +417,14 @@ void TForm1::HideCaptionBar()
     default:
         break;
     }
+    // The page area grows by what the caption bar really took on screen, measured before it
+    // goes, and never past the bottom of the screen: a fixed allowance would push the foot of the
+    // pages out of sight on a maximised window.
+    const int captionTaken = CaptionHeightOnScreen();
+    const int clientHeight = ClientHeight();
     SetWindowLong(GWL_STYLE, style);
-    SetHeight(Height() + GetSystemMetrics(SM_CYCAPTION) - kDesignedCaptionHeight);
+    SetClientHeight(std::min(clientHeight + captionTaken, WorkAreaHeight()));
+    captionGrowth_ = ClientHeight() - clientHeight;
     Repaint();
 }
 
@@ -428,8 +446,12 @@ void TForm1::ShowCaptionBar()
     default:
         break;
     }
+    // The page area gives back what hiding added (before any hiding, the caption's height).
+    const int clientHeight = ClientHeight();
+    const int shrink = captionGrowth_ >= 0 ? captionGrowth_ : GetSystemMetrics(SM_CYCAPTION);
     SetWindowLong(GWL_STYLE, style);
-    SetHeight(Height() - GetSystemMetrics(SM_CYCAPTION) + kDesignedCaptionHeight);
+    SetClientHeight(std::max(0, clientHeight - shrink));
+    captionGrowth_ = -1;
     Repaint();
 }
 

@@ -187,6 +187,10 @@ public:
     // --- Shared helpers ---------------------------------------------------------------------
     // Path of the page with 0-based index k: FirstPageFile for 0, else PageBase + k + ".BMP".
     std::string PagePath(int k) const;
+    // Whether a page file of the open score exists. Pages are only ever looked for in the work
+    // folder: with no score open the paths are bare names such as "1.BMP", which would find
+    // files in whatever folder the program was started from.
+    bool PageExists(const std::string& path) const;
     // Loads a page file into an image (errors reach the handler wrapper).
     void LoadPage(Image* image, const std::string& path);
     // The six mode items' check marks: exactly the given one on.
@@ -212,6 +216,7 @@ private:
     std::unique_ptr<PagePreparer> preparer_;
     std::string preparedFor_;                 // the view the prepared pages were made for
     std::vector<PageRecipe> wanted_;
+    int captionGrowth_ = -1;   // what hiding the caption bar added to the page area; -1: nothing
 };
 
 // "Page #" followed by the page number, the header label of a slot.

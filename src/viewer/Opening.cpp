@@ -71,8 +71,9 @@ void TForm1::mnuFileLoadClick(Component*)
         Form3->Edit2->SetText("1");
     }
 
+    // WorkChanged stays as it is until the dialog gives a file: a cancelled dialog leaves the
+    // resized pages in the work folder, and only a real opening replaces them.
     PageIndex = 0;
-    WorkChanged = 0;
     HasSecondPage = 0;
     RotateBmp = std::make_unique<Bitmap>();
 
@@ -82,6 +83,7 @@ void TForm1::mnuFileLoadClick(Component*)
 
     if (OpenDialog1->Execute()) {
         ScoreLoaded = 1;
+        WorkChanged = 0;
         EnableScoreItems();
 
         // TempName still names the previous score (empty at the first opening, which empties
@@ -99,7 +101,7 @@ void TForm1::mnuFileLoadClick(Component*)
     // FirstPageFile.
     PageBase = CutLastFour(FirstPageFile);
     PageFile = PageBase + std::to_string(PageIndex + 1) + ".BMP";
-    if (FileExists(PageFile))
+    if (PageExists(PageFile))
         HasSecondPage = 1;
     FileAttrSetFunc();
 }

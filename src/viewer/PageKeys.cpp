@@ -43,7 +43,12 @@ void Present(TForm1& f, const Slot& slot, int k)
 bool Probe(TForm1& f, int k)
 {
     f.PageFile = f.PagePath(k);
-    return FileExists(f.PageFile);
+    return f.PageExists(f.PageFile);
+}
+
+bool IsJumpKey(uint16_t key)
+{
+    return key == VK_LEFT || key == VK_DOWN || key == VK_RIGHT || key == VK_UP;
 }
 
 void Jump(TForm1& f, uint16_t key)
@@ -83,9 +88,19 @@ void TwoPageKey(TForm1& f, uint16_t key)
     const Slot left = LeftSlot(f), right = RightSlot(f);
     EnableIfDisabled(f.Image1);
     EnableIfDisabled(f.Image2);
+    if (IsJumpKey(key)) {
+        // A jump shows nothing itself: the Page Up presses it queues do, and a refused jump
+        // leaves the view as it was.
+        Jump(f, key);
+        return;
+    }
+    // With auto-scale on the overlays show the pages. Otherwise the left slot always holds a
+    // page, while the right image is shown only where a right-hand page is presented below: an
+    // empty right slot would show whatever page its image held before.
     const bool scaled = AutoScaleOn(f);
     f.Image1->SetVisible(!scaled);
-    f.Image2->SetVisible(!scaled);
+    if (scaled)
+        f.Image2->Hide();
 
     switch (key) {
     case VK_NEXT:
@@ -93,6 +108,7 @@ void TwoPageKey(TForm1& f, uint16_t key)
         if (Probe(f, f.PageIndex)) {
             Present(f, left, f.PageIndex);
             if (Probe(f, f.PageIndex + 1)) {
+                ShowImage2IfHiddenAndUnscaled(f);
                 Present(f, right, f.PageIndex + 1);
             } else {
                 // The overlay stays in existence, out of sight, until its slot is rebuilt.
@@ -138,7 +154,6 @@ void TwoPageKey(TForm1& f, uint16_t key)
         }
         break;
     default:
-        Jump(f, key);
         break;
     }
 }

@@ -228,9 +228,11 @@ TEST_F(AutoScaleTest, LastSpreadOfALongerScoreHidesTheEmptyRightOverlay)
     EXPECT_TRUE(IsAllWhite(Form1->ScaleImageR->Picture()->Bitmap()));
     EXPECT_FALSE(Form1->ScaleImageR->Visible());
 
+    // Switched off again, the right slot stays empty: its image still holds page 3 from the
+    // spread before, which would show the last page twice.
     Click(Form1->mnuScale);
     EXPECT_TRUE(Form1->Image1->Visible());
-    EXPECT_TRUE(Form1->Image2->Visible());
+    EXPECT_FALSE(Form1->Image2->Visible());
     ExpectNoOverlays();
 }
 

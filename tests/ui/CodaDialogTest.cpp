@@ -1,6 +1,9 @@
 // The Segno/Coda dialog: its design and the validation of the two page boxes.
 #include "PageViewTest.h"
 
+#include <QTest>
+#include <QWidget>
+
 #include <string>
 #include <vector>
 
@@ -151,6 +154,37 @@ TEST_F(CodaDialogTest, OpeningAScoreSetsBothBoxesBackToOne)
     OpenScore(MakeScore("OTHER", 2, 40, 30, "other"));
     EXPECT_EQ(Form3->Edit1->Text(), "1");
     EXPECT_EQ(Form3->Edit2->Text(), "1");
+}
+
+}   // namespace
+
+namespace {
+
+// Typed as the player types: the dialog opened from the menu, then keys into whatever has the
+// keyboard. The Segno box takes it with its number selected, so "3" replaces the "1" (and does not
+// make 13, which a long score would accept silently); Enter then does what "확인" does.
+TEST_F(CodaDialogTest, SegnoBoxTakesTheKeyboardWithItsNumberSelected)
+{
+    CreateForms();
+    OpenScore(MakeScore("LONG", 20));
+    Click(Form1->mnuCoda);
+    QWidget* window = Form3->Widget();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_EQ(window->focusWidget(), Form3->Edit1->Widget());
+
+    QTest::keyClick(window->focusWidget(), Qt::Key_3);
+    EXPECT_EQ(Form3->Edit1->Text(), "3");
+    QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(Form3->Visible());
+
+    // Shown again, the same: the box has the keyboard and its number is selected.
+    Click(Form1->mnuCoda);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_EQ(window->focusWidget(), Form3->Edit1->Widget());
+    QTest::keyClick(window->focusWidget(), Qt::Key_5);
+    EXPECT_EQ(Form3->Edit1->Text(), "5");
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_TRUE(services.errors.empty());
 }
 
 }   // namespace

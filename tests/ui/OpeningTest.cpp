@@ -402,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, MenuOpeningModeTest,
 
 struct CommandLineCase {
     const char* mode;
-    int slot;              // 0 nothing shown, 1 left (and page 2 right), 2 right
+    int slot;              // 1 left (and page 2 right), 2 right
     int turn;
     int hasSecondPage;
 };
@@ -431,13 +431,6 @@ TEST_P(CommandLineOpeningTest, OpensByTheSavedMode)
 
     const Bitmap& left = Form1->Image1->Picture()->Bitmap();
     const Bitmap& right = Form1->Image2->Picture()->Bitmap();
-    if (c.slot == 0) {
-        EXPECT_TRUE(left.Empty() && right.Empty());
-        EXPECT_EQ(Form1->FirstPageFile, "");
-        EXPECT_EQ(Form1->PageBase, "");
-        EXPECT_FALSE(Writable(WorkDir() + "Etude.BMP"));   // no attribute walk
-        return;
-    }
     EXPECT_EQ(Form1->FirstPageFile, WorkDir() + "ETUDE.BMP");
     EXPECT_TRUE(Writable(WorkDir() + "Etude.BMP"));
     if (c.slot == 1) {
@@ -457,7 +450,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, CommandLineOpeningTest,
                          ::testing::Values(CommandLineCase{"0", 1, 0, 1}, CommandLineCase{"1", 1, 0, 1},
                                            CommandLineCase{"2", 2, 0, 0}, CommandLineCase{"3", 2, 0, 0},
                                            CommandLineCase{"4", 2, 1, 0}, CommandLineCase{"5", 2, 3, 0},
-                                           CommandLineCase{"ERROR", 0, 0, 0}),
+                                           // A saved mode that names none is taken as two pages:
+                                           // the score is shown all the same.
+                                           CommandLineCase{"ERROR", 1, 0, 1}, CommandLineCase{"7", 1, 0, 1},
+                                           CommandLineCase{"", 1, 0, 1}),
                          [](const ::testing::TestParamInfo<CommandLineCase>& info) {
                              return std::string("Mode") + info.param.mode;
                          });

@@ -1,6 +1,7 @@
 // The page-turn keys in the two-page and the three unrotated single-page modes, and the warning beep.
 #include "PageViewTest.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,38 @@ TEST_F(PageKeysTest, KeysBeforeAnyScoreIsOpen)
     EXPECT_EQ(Application->PendingKeys(), 0u);
 }
 
+// Started from a folder of scans named 1.bmp, 2.bmp, ... with no score open: the bare page names
+// built on the empty page base must not find those files.
+TEST_F(PageKeysTest, NoScoreOpenFindsNoPagesInTheStartingFolder)
+{
+    const std::string scans = ScoresDir() + "scans/";
+    std::filesystem::create_directories(scans);
+    for (int page = 1; page <= 3; ++page)
+        WritePage(scans + std::to_string(page) + ".bmp", page);
+    const std::filesystem::path startedIn = std::filesystem::current_path();
+    std::filesystem::current_path(scans);
+
+    CreateForms();
+    Press(VK_NEXT);
+    EXPECT_EQ(LeftLabel(), "End Page");
+    EXPECT_EQ(Form1->PageIndex, 0);
+    EXPECT_EQ(LeftPage(), 0);
+    EXPECT_EQ(RightPage(), 0);
+
+    Click(Form1->mnuDispRight);
+    Press(VK_NEXT);
+    EXPECT_EQ(RightLabel(), "End Page");
+    EXPECT_EQ(RightPage(), 0);
+
+    OpenScore("");   // cancelled: the second-page probe finds nothing either
+    EXPECT_EQ(Form1->HasSecondPage, 0);
+
+    Form3->Edit2->SetText("2");   // the dialog finds no page 2
+    EXPECT_EQ(Form3->Edit2->Text(), "1");
+    EXPECT_TRUE(services.errors.empty());
+    std::filesystem::current_path(startedIn);
+}
+
 TEST_F(PageKeysTest, PageThatIsNoBitmapKeepsTheNewNumberAndIndex)
 {
     CreateForms();
@@ -330,18 +363,125 @@ TEST_F(PageKeysTest, WarningOptionTogglesCheckMarkAndStoredForm)
     EXPECT_EQ(Form1->MoveAlm, "1");
 }
 
-TEST_F(PageKeysTest, ArrowKeyShowsBothImagesBeforeItsJump)
+// What a key may change: both slots (image, what it holds, whether it is shown or enabled,
+// label), the index and the overlays.
+struct SlotsSeen {
+    int pageIndex, left, right;
+    bool leftShown, rightShown, leftEnabled, rightEnabled;
+    std::string leftLabel, rightLabel;
+    int scaledL, scaledR;
+    bool operator==(const SlotsSeen& o) const
+    {
+        return pageIndex == o.pageIndex && left == o.left && right == o.right &&
+            leftShown == o.leftShown && rightShown == o.rightShown &&
+            leftEnabled == o.leftEnabled && rightEnabled == o.rightEnabled &&
+            leftLabel == o.leftLabel && rightLabel == o.rightLabel && scaledL == o.scaledL &&
+            scaledR == o.scaledR;
+    }
+};
+
+SlotsSeen Seen()
+{
+    return {Form1->PageIndex,
+            PageViewTest::PageShown(Form1->Image1->Picture()->Bitmap()),
+            PageViewTest::PageShown(Form1->Image2->Picture()->Bitmap()),
+            Form1->Image1->Visible(),
+            Form1->Image2->Visible(),
+            Form1->Image1->Enabled(),
+            Form1->Image2->Enabled(),
+            Form1->Panel3->Caption(),
+            Form1->Panel7->Caption(),
+            Form1->ScaledL,
+            Form1->ScaledR};
+}
+
+// An empty right slot whose image still holds an older page: a refused jump must not bring that
+// page back into view.
+TEST_F(PageKeysTest, RefusedJumpLeavesAnEmptyRightSlotEmpty)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        uint16_t key;
+        size_t errors;   // a box that holds no number reports the conversion error
+    };
+    const Case cases[] = {
+        {"one-page score seen in the right mode, then two pages",
+         [this] {
+             OpenScore(MakeScore("SOLO", 1));
+             Click(Form1->mnuDispRight);
+             Click(Form1->mnuDualPage);
+         },
+         VK_LEFT, 0},
+        {"one-page score opened over a two-page score",
+         [this] {
+             OpenScore(MakeScore("DUO", 2, 40, 30, "duo"));
+             OpenScore(MakeScore("SOLO", 1, 40, 30, "solo"));
+         },
+         VK_RIGHT, 0},
+        {"Segno box emptied, last page alone on the left",
+         [this] {
+             OpenScore(MakeScore("TRIO", 3));
+             Press(VK_NEXT);
+             Press(VK_NEXT);
+             Application->Guard([] { Form3->Edit1->UserEdited(""); });
+         },
+         VK_LEFT, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CreateForms();
+        c.arrange();
+        ASSERT_FALSE(Form1->Image2->Visible());
+        ASSERT_NE(RightPage(), 0);   // the stale page is there to be shown
+        const SlotsSeen before = Seen();
+        services.Clear();
+        Press(c.key);
+        EXPECT_TRUE(Seen() == before);
+        EXPECT_FALSE(Form1->Image2->Visible());
+        EXPECT_EQ(services.errors.size(), c.errors);
+        DestroyForms();
+    }
+}
+
+TEST_F(PageKeysTest, JumpFromTheLastPageAloneShowsBothPagesOfItsTarget)
 {
     CreateForms();
     OpenScore(MakeScore("ARROW", 3));
-    Form1->Image1->Hide();
-    Form1->Image2->Hide();
+    Press(VK_NEXT);
+    Press(VK_NEXT);
+    ASSERT_FALSE(Form1->Image2->Visible());
     Form3->Edit2->SetText("3");
     Press(VK_RIGHT);
     EXPECT_TRUE(Form1->Image1->Visible());
     EXPECT_TRUE(Form1->Image2->Visible());
     EXPECT_EQ(LeftPage(), 2);
     EXPECT_EQ(RightPage(), 3);
+    EXPECT_EQ(RightLabel(), "Page #3");
+}
+
+// Keys the handler does not know change nothing in any mode. Auto-scale is on so that the page
+// images under the overlays are disabled: a key that got past the first test would enable them.
+TEST_F(PageKeysTest, NoOtherKeyChangesAnyView)
+{
+    CreateForms();
+    WarningOn();
+    OpenScore(MakeScore("OTHER", 4));
+    for (const char* mode : {"0", "1", "2", "3", "4", "5"}) {
+        SCOPED_TRACE(mode);
+        Click(ModeItem(mode));
+        if (!Form1->mnuScale->Checked())
+            Click(Form1->mnuScale);
+        Press(VK_NEXT);
+        const SlotsSeen before = Seen();
+        services.Clear();
+        for (uint16_t key : {VK_END, VK_INSERT, uint16_t('A'), uint16_t(13), uint16_t(46), VK_F1})
+            Press(key);
+        EXPECT_TRUE(Seen() == before);
+        EXPECT_TRUE(services.beeps.empty());
+        EXPECT_TRUE(services.messages.empty());
+        EXPECT_EQ(Application->PendingKeys(), 0u);
+    }
 }
 
 TEST_F(PageKeysTest, WithAutoScaleTheRightOverlayHidesAtTheLastPageAndReturnsOnPageUp)

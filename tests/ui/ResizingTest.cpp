@@ -5,6 +5,8 @@
 
 #include "platform/Files.h"
 
+#include <QCloseEvent>
+#include <QWidget>
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -479,4 +481,91 @@ TEST_F(ResizingTest, TinyPageImagesGiveTinyOrEmptyPages)
         services.Clear();
         DestroyForms();
     }
+}
+
+// After a completed run in mode "5" the work copies are saved turned. A cancelled open dialog
+// opens nothing, so they are still the resized ones: the next page is shown as saved, not turned
+// a second time, and the next mode command re-copies the score.
+TEST_F(ResizingTest, CancelledOpenDialogKeepsTheResizedPagesMarked)
+{
+    OpenIn("5", 2);
+    const int W = Form1->Image2->Width(), H = Form1->Image2->Height();
+    Click(Form1->mnuImgResizing);
+    Push(Form4->RSImgSel);
+    Push(Form4->NextButton);
+    Push(Form4->NextButton);
+    ASSERT_EQ(Form1->WorkChanged, 1);
+
+    OpenScore("");   // the dialog cancelled
+    EXPECT_EQ(Form1->WorkChanged, 1);
+    Press(VK_NEXT);
+    const Bitmap& page2 = Form1->Image2->Picture()->Bitmap();
+    EXPECT_EQ(PageShown(page2), 2);
+    EXPECT_EQ(page2.Width(), W - 2);
+    EXPECT_EQ(page2.Height(), H - 2);
+    ExpectMarkAt(page2, Corner::TopRight);
+
+    Click(Form1->mnuDispCCW);
+    EXPECT_EQ(Form1->WorkChanged, 0);
+    ExpectFreshCopies(2);
+    EXPECT_EQ(Form1->Image2->Picture()->Bitmap().Width(), 30);
+    EXPECT_TRUE(services.errors.empty());
+}
+
+// The window manager closes the tool part-way (the window has no close button, but a window
+// manager can close it all the same): the same as "취소", never half the pages resized.
+TEST_F(ResizingTest, WindowManagerCloseActsAsCancel)
+{
+    OpenIn("0", 3);
+    Click(Form1->mnuImgResizing);
+    Push(Form4->RSImgSel);
+    Push(Form4->NextButton);
+    ASSERT_NE(ReadFileBytes(Work("SONATA1.BMP")), ReadFileBytes(Score("SONATA1.BMP")));
+
+    QCloseEvent close;
+    QCoreApplication::sendEvent(Form4->Widget(), &close);
+    EXPECT_FALSE(Form4->Visible());
+    EXPECT_EQ(Form4->ResizeCancelled, 1);
+    EXPECT_EQ(Form4->ResizeRunning, 0);
+    ExpectFreshCopies(3);
+    EXPECT_EQ(Form1->WorkChanged, 0);
+    EXPECT_TRUE(Form1->mnuScale->Enabled());
+    EXPECT_TRUE(Form1->mnuImgResizing->Enabled());
+    EXPECT_EQ(PageShown(Form1->Image1->Picture()->Bitmap()), 1);
+    EXPECT_EQ(Form1->Image1->Picture()->Bitmap().Width(), 40);
+    EXPECT_TRUE(services.errors.empty());
+    ExpectScoreFolderUnchanged();
+}
+
+// Page files named in lower case: each resized page replaces its own work copy, and no second
+// file in capitals appears beside it.
+TEST_F(ResizingTest, LowerCasePagesAreSavedOverTheirOwnCopies)
+{
+    CreateForms();
+    const std::string dir = ScoresDir() + "lower/";
+    fs::create_directories(dir);
+    WritePage(dir + "waltz.bmp", 1);
+    WritePage(dir + "waltz1.bmp", 2);
+    OpenScore(dir + "waltz.bmp");
+    ASSERT_EQ(Form1->FirstPageFile, WorkDir() + "WALTZ.BMP");
+    const int W = Form1->Image1->Width(), H = Form1->Image1->Height();
+
+    Click(Form1->mnuImgResizing);
+    Push(Form4->RSImgSel);
+    Push(Form4->NextButton);
+    Push(Form4->NextButton);
+    ASSERT_FALSE(Form4->Visible());
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(WorkDir()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"waltz.bmp", "waltz1.bmp"}));
+    for (const char* name : {"waltz.bmp", "waltz1.bmp"}) {
+        const Bitmap saved = Load(Work(name));
+        EXPECT_EQ(saved.Width(), W - 2) << name;
+        EXPECT_EQ(saved.Height(), H - 2) << name;
+    }
+    EXPECT_EQ(Form1->Image1->Picture()->Bitmap().Width(), W - 2);
+    EXPECT_TRUE(services.errors.empty());
 }

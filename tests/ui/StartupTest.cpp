@@ -212,6 +212,7 @@ TEST_F(ViewerTest, FirstStartWithoutSettingsFileAndItsExit)
 // One start per saved display mode; W is the designed client width 852.
 struct ModeCase {
     const char* value;
+    const char* taken;     // the mode the program takes it as, and writes back
     const char* checked;   // item name
     bool image1, image2, panel1, panel2;
     TAlign panel2Align;
@@ -244,25 +245,25 @@ TEST_P(StartupModeTest, AppliesTheSavedDisplayMode)
         EXPECT_EQ(Form1->Panel2->Left(), c.panel2Left);
         EXPECT_EQ(Form1->Panel2->Height(), Form1->ClientHeight());
     }
-    EXPECT_EQ(Form1->DisplayMode, c.value);
+    EXPECT_EQ(Form1->DisplayMode, c.taken);
 
     DestroyForms();
-    EXPECT_NE(ReadSettings().find(std::string("DisplayMode=") + c.value + "\n"), std::string::npos);
+    EXPECT_NE(ReadSettings().find(std::string("DisplayMode=") + c.taken + "\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SettingsValues, StartupModeTest,
-    ::testing::Values(ModeCase{"0", "mnuDualPage", true, true, true, true, alRight, 426, 426, -1},
-                      ModeCase{"1", "mnuDispLeft", true, false, true, false, alRight, 477, 375, -1},
-                      ModeCase{"2", "mnuDispRight", false, true, false, true, alRight, 375, 477, -1},
-                      ModeCase{"3", "mnuDispCenter", false, true, false, true, alNone, 375, 477, 187},
+    ::testing::Values(ModeCase{"0", "0", "mnuDualPage", true, true, true, true, alRight, 426, 426, -1},
+                      ModeCase{"1", "1", "mnuDispLeft", true, false, true, false, alRight, 477, 375, -1},
+                      ModeCase{"2", "2", "mnuDispRight", false, true, false, true, alRight, 375, 477, -1},
+                      ModeCase{"3", "3", "mnuDispCenter", false, true, false, true, alNone, 375, 477, 187},
                       // Rotated modes fill the client area and set no width.
-                      ModeCase{"4", "mnuDispCW", false, true, false, true, alClient, 365, 852, -1},
-                      ModeCase{"5", "mnuDispCCW", false, true, false, true, alClient, 365, 852, -1},
-                      // Values naming no mode keep the design and set no width.
-                      ModeCase{"ERROR", "mnuDualPage", true, true, true, true, alRight, 365, 408, -1},
-                      ModeCase{"7", "mnuDualPage", true, true, true, true, alRight, 365, 408, -1},
-                      ModeCase{"", "mnuDualPage", true, true, true, true, alRight, 365, 408, -1}),
+                      ModeCase{"4", "4", "mnuDispCW", false, true, false, true, alClient, 365, 852, -1},
+                      ModeCase{"5", "5", "mnuDispCCW", false, true, false, true, alClient, 365, 852, -1},
+                      // Values naming no mode are taken as the two-page mode.
+                      ModeCase{"ERROR", "0", "mnuDualPage", true, true, true, true, alRight, 426, 426, -1},
+                      ModeCase{"7", "0", "mnuDualPage", true, true, true, true, alRight, 426, 426, -1},
+                      ModeCase{"", "0", "mnuDualPage", true, true, true, true, alRight, 426, 426, -1}),
     [](const ::testing::TestParamInfo<ModeCase>& info) {
         std::string v = info.param.value;
         return v.empty() ? std::string("Empty") : "Value" + v;
@@ -295,7 +296,7 @@ TEST_F(ViewerTest, MalformedSettingsFileStartsWithoutError)
     WriteSettings(std::string("\x01\xff[Fol\0ivant\n=junk\n[Folivant\nDisplayMode\n", 40));
     CreateForms();
     EXPECT_TRUE(services.errors.empty());
-    EXPECT_EQ(Form1->DisplayMode, "ERROR");
+    EXPECT_EQ(Form1->DisplayMode, "0");
     EXPECT_EQ(Form1->MoveAlm, "ERROR");
     EXPECT_EQ(Form1->CaptionDispSet, "ERROR");
     EXPECT_TRUE(Form1->mnuDualPage->Checked());
@@ -305,7 +306,7 @@ TEST_F(ViewerTest, MalformedSettingsFileStartsWithoutError)
     EXPECT_FALSE(Form1->mnuCaption->Checked());
     DestroyForms();
     const std::string text = ReadSettings();
-    EXPECT_NE(text.find("[Folivant]\nDisplayMode=ERROR\nMoveAlm=ERROR\nCaptionDispSet=ERROR\n"), std::string::npos)
+    EXPECT_NE(text.find("[Folivant]\nDisplayMode=0\nMoveAlm=ERROR\nCaptionDispSet=ERROR\n"), std::string::npos)
         << text;
 }
 
