@@ -11,8 +11,8 @@
 #include "viewer/MainUnit.h"
 
 #include "dialogs/Resizing.h"
-#include "imaging/resample.h"
 #include "platform/Files.h"
+#include "viewer/OverlayFit.h"
 
 #include <string>
 
@@ -21,6 +21,7 @@ namespace {
 const char* const kReCopyQuestion = "Deleting changed image and re-copy the image.";
 
 bool ScaleOn(const TForm1& form) { return form.mnuScale->Checked(); }
+bool KeepRatioOn(const TForm1& form) { return form.mnuKeepRatio->Checked(); }
 
 bool IsReadyFor(const Bitmap* ready, int width, int height)
 {
@@ -70,14 +71,14 @@ Image* MakeOverlay(Image* pageImage, Panel* slot, Image*& overlay, int& scaled, 
 }
 
 // Filling an overlay: the page resampled into the overlay (unless it holds a bitmap made
-// beforehand), then pending messages.
-void FillOverlay(Image* pageImage, Image* overlay, const Bitmap* ready)
+// beforehand), then pending messages. With keepRatio ("비율 유지") the page keeps its proportions,
+// centred on the overlay's white (the slot's own background); a bitmap made beforehand was made
+// the same way, its recipe says so.
+void FillOverlay(Image* pageImage, Image* overlay, const Bitmap* ready, bool keepRatio)
 {
     Bitmap& target = overlay->Picture()->Bitmap();
-    if (!IsReadyFor(ready, overlay->Width(), overlay->Height())) {
-        const FilterEntry& mitchell = FilterTable[kMitchellFilterIndex];
-        ResampleBitmap(pageImage->Picture()->Bitmap(), target, mitchell.Kernel, mitchell.Support);
-    }
+    if (!IsReadyFor(ready, overlay->Width(), overlay->Height()))
+        FillOverlayBitmap(pageImage->Picture()->Bitmap(), target, keepRatio);
     overlay->Picture()->Changed();
     Application->ProcessMessages();
 }
@@ -87,13 +88,13 @@ void FillOverlay(Image* pageImage, Image* overlay, const Bitmap* ready)
 void TForm1::ImgFilteringL(const Bitmap* ready)
 {
     Image* overlay = MakeOverlay(Image1, Panel1, ScaleImageL, ScaledL, ready);
-    FillOverlay(Image1, overlay, ready);
+    FillOverlay(Image1, overlay, ready, KeepRatioOn(*this));
 }
 
 void TForm1::ImgFilteringR(const Bitmap* ready)
 {
     Image* overlay = MakeOverlay(Image2, Panel2, ScaleImageR, ScaledR, ready);
-    FillOverlay(Image2, overlay, ready);
+    FillOverlay(Image2, overlay, ready, KeepRatioOn(*this));
 }
 
 void TForm1::ImageRMake() { MakeOverlay(Image2, Panel2, ScaleImageR, ScaledR, nullptr); }
@@ -151,6 +152,20 @@ void TForm1::mnuScaleClick(Component*)
     } else if (DisplayMode == "2" || DisplayMode == "3" || DisplayMode == "4" ||
                DisplayMode == "5") {
         ImgFilteringR();
+    }
+}
+
+void TForm1::mnuKeepRatioClick(Component*)
+{
+    const bool on = !mnuKeepRatio->Checked();
+    mnuKeepRatio->SetChecked(on);
+    KeepRatio = on ? "1" : "0";
+    keepRatioKept_ = true;
+    // The pages on show are drawn again the new way: auto-scale switched off and on rebuilds
+    // every overlay of the view as it stood.
+    if (ScaleOn(*this)) {
+        mnuScaleClick(mnuScale);
+        mnuScaleClick(mnuScale);
     }
 }
 

@@ -250,6 +250,7 @@ void TForm1::BuildMenu()
     add(root, mnuSetEnviron, "mnuSetEnviron", "옵션");
     add(mnuSetEnviron, mnuCaption, "mnuCaption", "캡션 바 ", ShortCut('T', scCtrl), &TForm1::mnuCaptionClick);
     add(mnuSetEnviron, mnuScale, "mnuScale", "자동 크기 조정", ShortCut('A', scCtrl), &TForm1::mnuScaleClick);
+    add(mnuSetEnviron, mnuKeepRatio, "mnuKeepRatio", "비율 유지", 0, &TForm1::mnuKeepRatioClick);
     add(mnuSetEnviron, mnuCoda, "mnuCoda", "Coda/Segno 페이지 설정", 0, &TForm1::mnuCodaClick);
     add(mnuSetEnviron, mnuWarn, "mnuWarn", "경고음", ShortCut('W', scCtrl), &TForm1::mnuWarnClick);
     add(root, N1, "N1", "-");
@@ -303,6 +304,12 @@ void TForm1::FormCreate(Component*)
         // two-page mode.
         if (!IsDisplayModeCode(DisplayMode))
             DisplayMode = "0";
+
+        // Off unless the file says otherwise; a file without the key is written back without it.
+        const std::string keepRatio = settings.ReadString(kSettingsSection, "KeepRatio", "");
+        keepRatioKept_ = !keepRatio.empty();
+        KeepRatio = keepRatio == "1" ? "1" : "0";
+        mnuKeepRatio->SetChecked(KeepRatio == "1");
 
         ApplySavedDisplayMode(ClientWidth());
         mnuWarn->SetChecked(MoveAlm == "0");
@@ -392,6 +399,8 @@ void TForm1::FormDestroy(Component*)
     settings.WriteString(kSettingsSection, "DisplayMode", DisplayMode);
     settings.WriteString(kSettingsSection, "MoveAlm", MoveAlm);
     settings.WriteString(kSettingsSection, "CaptionDispSet", CaptionDispSet);
+    if (keepRatioKept_)
+        settings.WriteString(kSettingsSection, "KeepRatio", KeepRatio);
 }
 
 void TForm1::mnuExitClick(Component*) { Close(); }

@@ -60,6 +60,7 @@ public:
     MenuItem* mnuSetEnviron = nullptr;
     MenuItem* mnuCaption = nullptr;
     MenuItem* mnuScale = nullptr;
+    MenuItem* mnuKeepRatio = nullptr;   // "비율 유지": overlays keep the page's proportions
     MenuItem* mnuCoda = nullptr;
     MenuItem* mnuWarn = nullptr;
     MenuItem* N1 = nullptr;
@@ -85,6 +86,7 @@ public:
     std::string DisplayMode;      // "0".."5", or whatever the settings file held
     std::string MoveAlm;          // "0" warning beep on, "1" off
     std::string CaptionDispSet;   // "0" caption bar shown, "1" hidden
+    std::string KeepRatio = "0";  // "1": the overlays keep the page's proportions; "0" off
     int ScoreLoaded = 0;
     int PageIndex = 0;
     int JumpTarget = 0;
@@ -149,6 +151,7 @@ public:
 
     // --- Auto-scale and the resizing command (AutoScale.cpp) -------------------------------
     void mnuScaleClick(Component* Sender);
+    void mnuKeepRatioClick(Component* Sender);
     // `ready`, when given, is the overlay bitmap made beforehand from the page image's page; it is
     // used when the new overlay has its size, and the page is resampled otherwise.
     void ImgFilteringL(const Bitmap* ready = nullptr);
@@ -216,6 +219,7 @@ private:
     std::unique_ptr<PagePreparer> preparer_;
     std::string preparedFor_;                 // the view the prepared pages were made for
     std::vector<PageRecipe> wanted_;
+    bool keepRatioKept_ = false;   // KeepRatio goes into the settings file once it was there or set
     int captionGrowth_ = -1;   // what hiding the caption bar added to the page area; -1: nothing
 };
 

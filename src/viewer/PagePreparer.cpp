@@ -1,9 +1,9 @@
 #include "viewer/PagePreparer.h"
 
 #include "imaging/ImgFlip.h"
-#include "imaging/resample.h"
 #include "platform/Controls.h"
 #include "platform/Files.h"
+#include "viewer/OverlayFit.h"
 
 #include <sys/stat.h>
 
@@ -36,8 +36,7 @@ void MakePreparedPage(const PageRecipe& recipe, PreparedPage& made)
     if (recipe.scaled) {
         made.overlay.SetHeight(recipe.overlayHeight);
         made.overlay.SetWidth(recipe.overlayWidth);
-        const FilterEntry& mitchell = FilterTable[kMitchellFilterIndex];
-        ResampleBitmap(made.page, made.overlay, mitchell.Kernel, mitchell.Support);
+        FillOverlayBitmap(made.page, made.overlay, recipe.keepRatio);
     }
 }
 

@@ -26,12 +26,14 @@ struct PageRecipe {
     bool scaled = false;     // auto-scale on: an overlay is made and the page left at 24 bits
     int overlayWidth = 0;    // the overlay bitmap's size, when scaled
     int overlayHeight = 0;
+    bool keepRatio = false;  // the overlay keeps the page's proportions ("비율 유지")
 
     // The same page bitmap, whatever the overlay's size.
     bool SamePage(const PageRecipe& o) const { return path == o.path && turns == o.turns && scaled == o.scaled; }
     bool operator==(const PageRecipe& o) const
     {
-        return SamePage(o) && overlayWidth == o.overlayWidth && overlayHeight == o.overlayHeight;
+        return SamePage(o) && overlayWidth == o.overlayWidth && overlayHeight == o.overlayHeight &&
+            keepRatio == o.keepRatio;
     }
 };
 

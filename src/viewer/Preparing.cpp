@@ -80,6 +80,7 @@ PageRecipe TForm1::RecipeFor(bool leftSlot, const std::string& path, int turns) 
         // A new overlay is client-aligned in its slot, so it covers what the slot's edges leave.
         int left = 0, top = 0;
         (leftSlot ? Panel1 : Panel2)->ClientAlignedRect(left, top, recipe.overlayWidth, recipe.overlayHeight);
+        recipe.keepRatio = mnuKeepRatio->Checked();
     }
     return recipe;
 }

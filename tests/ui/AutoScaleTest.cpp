@@ -434,3 +434,102 @@ TEST_F(AutoScaleTest, TinyImageAreasBuildTinyOverlays)
     EXPECT_EQ(PageShown(Form1->ScaleImageR->Picture()->Bitmap()), 1);
     EXPECT_TRUE(services.errors.empty()) << services.errors.front();
 }
+
+// "비율 유지": each overlay holds its page at the largest size with the page's own proportions,
+// centred on white. Slots of a 1280 x 1024 client area: 604 x 988 in the two-page mode,
+// 1244 x 988 turned; pages wide, tall and A4, turned in mode "5" before they are fitted.
+TEST_F(AutoScaleTest, KeepRatioFitsEachPageCentredInItsSlot)
+{
+    struct Box {
+        int left, top, width, height;
+    };
+    struct Case {
+        const char* mode;
+        int pageWidth, pageHeight;
+        Box slot, page;
+    };
+    const Case cases[] = {
+        {"0", 400, 200, {0, 0, 604, 988}, {0, 343, 604, 302}},
+        {"0", 100, 400, {0, 0, 604, 988}, {178, 0, 247, 988}},
+        {"0", 420, 594, {0, 0, 604, 988}, {0, 67, 604, 854}},
+        {"5", 400, 200, {0, 0, 1244, 988}, {375, 0, 494, 988}},
+        {"5", 100, 400, {0, 0, 1244, 988}, {0, 338, 1244, 311}},
+        {"5", 420, 594, {0, 0, 1244, 988}, {0, 54, 1244, 880}},
+    };
+    // The box of the pixels that are not white.
+    auto inked = [](const Bitmap& b) {
+        int left = b.Width(), top = b.Height(), right = -1, bottom = -1;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) {
+                const RGBQuad c = b.PixelColor(x, y);
+                if (c.Red == 255 && c.Green == 255 && c.Blue == 255)
+                    continue;
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        return Box{left, top, right - left + 1, bottom - top + 1};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("mode ") + c.mode + ", page " + std::to_string(c.pageWidth) + " x " +
+                     std::to_string(c.pageHeight));
+        CreateForms();
+        Form1->SetWindowState(TWindowState::wsNormal);
+        Form1->SetClientSize(1280, 1024);
+        OpenScore(MakeScore("FIT", 2, c.pageWidth, c.pageHeight));
+        Click(ModeItem(c.mode));
+        Click(Form1->mnuScale);
+        Click(Form1->mnuKeepRatio);   // rebuilds the overlays on show
+        ASSERT_TRUE(Form1->mnuKeepRatio->Checked());
+
+        std::vector<std::pair<Image*, int>> overlays{{Form1->ScaleImageR, 1}};
+        if (std::string(c.mode) == "0")
+            overlays = {{Form1->ScaleImageL, 1}, {Form1->ScaleImageR, 2}};
+        for (const auto& [overlay, page] : overlays) {
+            ASSERT_NE(overlay, nullptr);
+            const Bitmap& b = overlay->Picture()->Bitmap();
+            ASSERT_EQ(b.Width(), c.slot.width);
+            ASSERT_EQ(b.Height(), c.slot.height);
+            const Box box = inked(b);
+            EXPECT_EQ(box.left, c.page.left);
+            EXPECT_EQ(box.top, c.page.top);
+            EXPECT_EQ(box.width, c.page.width);
+            EXPECT_EQ(box.height, c.page.height);
+            EXPECT_EQ(PageShown(b), page);
+        }
+
+        // Off again: the page fills the slot.
+        Click(Form1->mnuKeepRatio);
+        const Box full = inked(Form1->ScaleImageR->Picture()->Bitmap());
+        EXPECT_EQ(full.width, c.slot.width);
+        EXPECT_EQ(full.height, c.slot.height);
+        EXPECT_TRUE(services.errors.empty());
+        DestroyForms();
+    }
+}
+
+// The option is kept in the settings file once set, and a page key builds fitted overlays too.
+TEST_F(AutoScaleTest, KeepRatioIsKeptInTheSettingsFile)
+{
+    OpenIn("1", 2, 100, 400);
+    EXPECT_FALSE(Form1->mnuKeepRatio->Checked());
+    Click(Form1->mnuKeepRatio);
+    DestroyForms();
+    EXPECT_NE(ReadSettings().find("KeepRatio=1\n"), std::string::npos) << ReadSettings();
+
+    CreateForms();
+    EXPECT_TRUE(Form1->mnuKeepRatio->Checked());
+    OpenScore(MakeScore("TALL", 2, 100, 400, "tall"));
+    Click(ModeItem("1"));
+    Click(Form1->mnuScale);
+    Press(VK_NEXT);
+    const Bitmap& b = Form1->ScaleImageL->Picture()->Bitmap();
+    ASSERT_GT(b.Width(), 8);
+    EXPECT_EQ(PageShown(b), 2);
+    const RGBQuad corner = b.PixelColor(b.Width() - 1, 0);
+    EXPECT_TRUE(corner.Red == 255 && corner.Green == 255 && corner.Blue == 255);
+    Click(Form1->mnuKeepRatio);
+    DestroyForms();
+    EXPECT_NE(ReadSettings().find("KeepRatio=0\n"), std::string::npos) << ReadSettings();
+}

@@ -75,6 +75,7 @@ const MenuRow kDesignedMenu[] = {
     {0, "mnuSetEnviron", "옵션", "", true, false},
     {1, "mnuCaption", "캡션 바 ", "Ctrl+T", true, true},
     {1, "mnuScale", "자동 크기 조정", "Ctrl+A", false, false},
+    {1, "mnuKeepRatio", "비율 유지", "", true, false},
     {1, "mnuCoda", "Coda/Segno 페이지 설정", "", false, false},
     {1, "mnuWarn", "경고음", "Ctrl+W", true, false},
     {0, "N1", "-", "", true, false},

@@ -1,0 +1,43 @@
+#include "viewer/OverlayFit.h"
+
+#include "imaging/resample.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+OverlayPlacement PlacePageInSlot(int slotWidth, int slotHeight, int pageWidth, int pageHeight)
+{
+    if (slotWidth < 1 || slotHeight < 1 || pageWidth < 1 || pageHeight < 1)
+        return {0, 0, std::max(slotWidth, 0), std::max(slotHeight, 0)};
+    const int64_t sw = slotWidth, sh = slotHeight, pw = pageWidth, ph = pageHeight;
+    int64_t w = sw, h = sh;
+    if (pw * sh <= ph * sw)
+        w = (2 * pw * sh + ph) / (2 * ph);   // the full height; the width to the nearest pixel
+    else
+        h = (2 * ph * sw + pw) / (2 * pw);   // the full width; the height to the nearest pixel
+    w = std::clamp<int64_t>(w, 1, sw);
+    h = std::clamp<int64_t>(h, 1, sh);
+    return {static_cast<int>((sw - w) / 2), static_cast<int>((sh - h) / 2), static_cast<int>(w),
+            static_cast<int>(h)};
+}
+
+void FillOverlayBitmap(Bitmap& page, Bitmap& overlay, bool keepRatio)
+{
+    const FilterEntry& mitchell = FilterTable[kMitchellFilterIndex];
+    const OverlayPlacement place = keepRatio
+        ? PlacePageInSlot(overlay.Width(), overlay.Height(), page.Width(), page.Height())
+        : OverlayPlacement{0, 0, overlay.Width(), overlay.Height()};
+    if (place.width == overlay.Width() && place.height == overlay.Height()) {
+        ResampleBitmap(page, overlay, mitchell.Kernel, mitchell.Support);
+        return;
+    }
+    Bitmap fitted;
+    fitted.SetSizeForOverwrite(place.width, place.height, PixelFormat::pf24bit);
+    ResampleBitmap(page, fitted, mitchell.Kernel, mitchell.Support);
+    overlay.SetPixelFormat(PixelFormat::pf24bit);   // white stays white around the page
+    const size_t rowBytes = static_cast<size_t>(place.width) * 3;
+    for (int y = 0; y < place.height; ++y)
+        std::memcpy(overlay.ScanLine(place.top + y) + static_cast<size_t>(place.left) * 3, fitted.ScanLine(y),
+                    rowBytes);
+}

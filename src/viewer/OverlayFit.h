@@ -1,0 +1,17 @@
+#pragma once
+// What an overlay bitmap holds: the page resampled with the Mitchell filter, either stretched over
+// the whole overlay or, keeping the page's proportions, at the largest size that fits, centred on
+// the white the overlay bitmap is made with. No controls: the page preparer's threads use it too.
+#include "platform/Bitmap.h"
+
+// Where a page of pageWidth x pageHeight goes in an overlay of slotWidth x slotHeight when it keeps
+// its proportions: the largest such size that fits (at least 1 x 1), centred. The whole overlay
+// when either size is empty.
+struct OverlayPlacement {
+    int left, top, width, height;
+};
+OverlayPlacement PlacePageInSlot(int slotWidth, int slotHeight, int pageWidth, int pageHeight);
+
+// Fills overlay (already of its size, white) from page. The page is left at 24 bits per pixel, as
+// the resampler leaves its source; an empty page raises "Source bitmap too small".
+void FillOverlayBitmap(Bitmap& page, Bitmap& overlay, bool keepRatio);
