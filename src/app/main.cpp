@@ -41,9 +41,12 @@ const char* const kUsage =
     "  --help     이 도움말을 보입니다\n"
     "  --version  버전을 보입니다\n";
 
-// The session's close request (SIGTERM, also SIGINT and SIGHUP) closes the main window as its
-// close button does, so the score's work copies are deleted and the settings written. The
-// handler only writes a byte into a pipe; the message loop reads it and closes the window.
+// The session's close request (SIGTERM, also SIGINT and SIGHUP) ends the program with the usual
+// shut-down at any moment: open message boxes are dismissed, the main window closes as its close
+// button does (or at once after start-up, when the request comes during it), the score's work
+// copies are deleted and the settings written, and no box of the shut-down waits for an answer.
+// The handler only writes a byte into a pipe; whichever event loop runs (the main one or a box's)
+// reads it.
 int closeRequestPipe[2] = {-1, -1};
 
 extern "C" void OnCloseRequestSignal(int)
@@ -79,8 +82,8 @@ void ListenForCloseRequests(QObject* parent)
         char bytes[64];
         while (::read(closeRequestPipe[0], bytes, sizeof bytes) > 0) {
         }
-        if (Form1)
-            Application->Guard([] { Form1->Close(); });
+        if (Application)
+            Application->RequestQuit();
     });
 }
 
@@ -104,6 +107,7 @@ int RunViewer(int& argc, char** argv)
     CatchCloseRequests();
 
     TApplication application;
+    ListenForCloseRequests(&app);
     PrepareInstallDir(BundledHelpText());
 
     // The argument's bytes as given: a file name need not be valid text.
@@ -113,7 +117,6 @@ int RunViewer(int& argc, char** argv)
     Form3 = new TForm3;
     Form4 = new TForm4;
     Form1->Show();
-    ListenForCloseRequests(&app);
     Application->Run();
 
     delete Form4;

@@ -6,6 +6,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -72,6 +73,28 @@ void TApplication::Terminate()
     // later modal loop (the message boxes of shut-down) return at once.
     if (running_ && QCoreApplication::instance())
         QCoreApplication::exit(0);
+}
+
+void TApplication::RequestQuit()
+{
+    quitRequested_ = true;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // Innermost first; each dismissed box's own loop ends when control returns to it.
+        for (int guard = 0; guard < 64; ++guard) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                break;
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+            if (QApplication::activeModalWidget() == modal)
+                break;
+        }
+    }
+    if (mainForm_)
+        mainForm_->Close();
+    Terminate();
 }
 
 void TApplication::ProcessMessages()

@@ -35,6 +35,13 @@ public:
     void Terminate();
     bool Terminated() const { return terminated_; }
 
+    // The session asked the program to end (SIGTERM): open message boxes and dialogs are closed
+    // as if dismissed, the main form closes (or, during start-up, the message loop will end as
+    // soon as it starts), and from then on boxes are not shown but written to the error stream,
+    // so the usual shut-down runs to its end without waiting for anyone.
+    void RequestQuit();
+    bool QuitRequested() const { return quitRequested_; }
+
     // Lets pending window messages run, then delivers the injected key presses waiting in
     // the queue (each through Guard).
     void ProcessMessages();
@@ -72,6 +79,7 @@ private:
     Services* qtServices_ = nullptr;
     Form* mainForm_ = nullptr;
     bool terminated_ = false;
+    bool quitRequested_ = false;
     bool running_ = false;   // inside Run's event loop
     int depth_ = 0;
     bool draining_ = false;

@@ -133,8 +133,10 @@ public:
 
     // BMP files. LoadFromFile raises EFOpenError "Cannot open file <path>" for a missing or
     // unreadable file and EInvalidGraphic "Bitmap image is not valid" for anything it cannot
-    // decode; the bitmap is unchanged on failure. SaveToFile writes an uncompressed BMP of the
-    // bitmap's format (raises EWriteError "Unable to write to <path>" on failure).
+    // decode (a file larger than MaxFileBytes is refused unread); a FIFO or other special file is
+    // refused without blocking. The bitmap is unchanged on failure. SaveToFile writes an
+    // uncompressed BMP of the bitmap's format through a fresh file renamed into place (raises
+    // EWriteError "Unable to write to <path>" on failure, leaving the old file whole).
     void LoadFromFile(const std::string& path);
     void SaveToFile(const std::string& path) const;
     void LoadFromMemory(const uint8_t* data, size_t size);   // EInvalidGraphic on failure
@@ -147,6 +149,13 @@ public:
     // Largest page accepted from a file or a size change: 30000 pixels a side, 1 GiB of pixels.
     static constexpr int kMaxSide = 30000;
     static constexpr uint64_t kMaxBytes = uint64_t(1) << 30;
+    // Largest file that can hold a page of at most maxBytes of pixels: its rows (a run-length
+    // stream of literal runs needs a little more than the pixels it makes), headers, palette and
+    // a generous margin. Larger files are neither read nor copied as pages.
+    static constexpr uint64_t MaxFileBytes(uint64_t maxBytes = kMaxBytes)
+    {
+        return maxBytes + maxBytes / 32 + (uint64_t(1) << 20);
+    }
 
 private:
     friend class BmpCodec;

@@ -2,6 +2,7 @@
 
 #include "platform/BmpPixels.h"
 #include "platform/Exception.h"
+#include "platform/FileReplace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -416,6 +417,11 @@ void ClearRowPadding(uint8_t* pixels, uint64_t width, int bits, uint64_t stride,
     }
 }
 
+bool IsRle(const Header& h)
+{
+    return h.compression == kRle8 || h.compression == kRle4 || (h.os2 && h.compression == kOs2Rle24);
+}
+
 }  // namespace
 
 Bitmap BmpCodec::Prepare(const Reader& in, Header& h, uint64_t maxBytes)
@@ -426,6 +432,18 @@ Bitmap BmpCodec::Prepare(const Reader& in, Header& h, uint64_t maxBytes)
     uint64_t stride = bmp::RowStride(static_cast<uint64_t>(h.width), bits);
     if (stride * static_cast<uint64_t>(h.height) > std::min(maxBytes, Bitmap::kMaxBytes))
         Invalid();
+    // A page may not claim more pixels than its bytes can describe: uncompressed rows must all
+    // be there, and a run-length stream makes at most 255 pixels from each run code (2 bytes, 4
+    // in RLE24). A tiny file claiming a huge page is refused before its pixels are allocated.
+    const uint64_t pixelBytes = in.Size() - h.dataOffset;
+    const uint64_t claimed = static_cast<uint64_t>(h.width) * static_cast<uint64_t>(h.height);
+    if (IsRle(h)) {
+        const uint64_t codeBytes = h.bits == 24 ? 4 : 2;
+        if (claimed > (pixelBytes + codeBytes - 1) / codeBytes * 255)
+            Invalid();
+    } else if (claimed != 0 && !in.Has(h.dataOffset, RowsBytes(h))) {
+        Invalid();
+    }
 
     Bitmap b;
     if (bmp::PaletteSize(format) != 0)
@@ -446,15 +464,6 @@ uint8_t* BmpCodec::AllocateRows(Bitmap& b)
     b.pixels_.ResizeForOverwrite(static_cast<size_t>(static_cast<uint64_t>(b.stride_) * static_cast<uint64_t>(b.height_)));
     return b.pixels_.Data();
 }
-
-namespace {
-
-bool IsRle(const Header& h)
-{
-    return h.compression == kRle8 || h.compression == kRle4 || (h.os2 && h.compression == kOs2Rle24);
-}
-
-}  // namespace
 
 Bitmap BmpCodec::Decode(const uint8_t* data, size_t size, uint64_t maxBytes)
 {
@@ -668,23 +677,29 @@ struct FileDescriptor {
 
 }  // namespace
 
-void Bitmap::LoadFromFile(const std::string& path)
+Bitmap BmpCodec::LoadFile(const std::string& path, uint64_t maxBytes, PixelBuffer* spare)
 {
-    FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    // O_NONBLOCK: opening a FIFO or a device named like a page returns at once instead of
+    // waiting for a writer; it is then refused as not a regular file.
+    FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
     if (file.fd < 0)
         throw EFOpenError(CannotOpenFileMessage(path));
     struct stat st {};
     if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw EFOpenError(CannotOpenFileMessage(path));
-    // A valid page never needs more than its pixels plus headers and palette; reading no further
-    // keeps a huge file from exhausting memory (its pixels would be refused anyway).
-    const uint64_t readLimit = kMaxBytes + (uint64_t(1) << 20);
+    // A file larger than any page the decoder accepts is refused unread.
+    if (static_cast<uint64_t>(st.st_size) > Bitmap::MaxFileBytes(maxBytes))
+        Invalid();
+    return DecodeFile(file.fd, static_cast<uint64_t>(st.st_size), path, maxBytes, spare);
+}
+
+void Bitmap::LoadFromFile(const std::string& path)
+{
     // Page turns load page after page of one size: the storage of the page this bitmap held
     // before is kept for the next load, so a turn reads into memory already touched rather than
     // into fresh pages, whose first touch costs more than the read itself.
     thread_local PixelBuffer spare;
-    Bitmap loaded = BmpCodec::DecodeFile(file.fd, std::min<uint64_t>(static_cast<uint64_t>(st.st_size), readLimit),
-                                         path, kMaxBytes, &spare);
+    Bitmap loaded = BmpCodec::LoadFile(path, kMaxBytes, &spare);
     PixelBuffer previous;
     previous.Swap(pixels_);
     *this = std::move(loaded);
@@ -693,21 +708,9 @@ void Bitmap::LoadFromFile(const std::string& path)
 
 void Bitmap::SaveToFile(const std::string& path) const
 {
-    std::vector<uint8_t> bytes = SaveToMemory();
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw EWriteError(UnableToWriteMessage(path));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            throw EWriteError(UnableToWriteMessage(path));
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0)
+    // Through a fresh file renamed into place: a failed save (a full disk) leaves the old file
+    // whole, and a link at the path is replaced rather than written through.
+    const std::vector<uint8_t> bytes = SaveToMemory();
+    if (!ReplaceFileContents(path, bytes.data(), bytes.size()))
         throw EWriteError(UnableToWriteMessage(path));
 }

@@ -27,6 +27,12 @@ public:
     static Bitmap DecodeFile(int fd, uint64_t size, const std::string& path,
                              uint64_t maxBytes = Bitmap::kMaxBytes, PixelBuffer* spare = nullptr);
 
+    // Opens and decodes a BMP file as Bitmap::LoadFromFile does, with the given limit: anything
+    // but a regular file (a FIFO, a device, a folder) raises EFOpenError without blocking, and a
+    // file larger than any page within the limit is refused unread as not valid.
+    static Bitmap LoadFile(const std::string& path, uint64_t maxBytes = Bitmap::kMaxBytes,
+                           PixelBuffer* spare = nullptr);
+
     // A BMP file of the bitmap in its own pixel format (pfDevice as 32 bits).
     static std::vector<uint8_t> Encode(const Bitmap& bitmap);
 

@@ -1,5 +1,8 @@
 #include "platform/Files.h"
 
+#include "platform/Bitmap.h"
+#include "platform/FileReplace.h"
+
 #include <QApplication>
 #include <QProgressDialog>
 
@@ -9,10 +12,12 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <pwd.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -22,16 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
 
 bool PathExists(const std::string& path)
 {
@@ -48,21 +43,62 @@ std::string WithSlash(const std::string& folder)
     return (folder.empty() || folder.back() == '/') ? folder : folder + "/";
 }
 
+// The names of one folder by their lower-cased form (the first in byte order for each), kept
+// between lookups: resolving page after page of a large folder would otherwise read the whole
+// folder once per page. A remembered name is used only while it still exists, and a name not
+// remembered makes the folder be read again, so files added or removed are always seen.
+class FolderNames {
+public:
+    bool Find(const std::string& folder, const std::string& name, std::string& found)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::string key = Lowered(name);
+        auto it = folders_.find(folder);
+        if (it != folders_.end()) {
+            auto hit = it->second.find(key);
+            if (hit != it->second.end() && PathExists(WithSlash(folder) + hit->second)) {
+                found = hit->second;
+                return true;
+            }
+        }
+        if (folders_.size() >= kFoldersKept)
+            folders_.clear();
+        std::map<std::string, std::string>& names = folders_[folder];
+        names.clear();
+        std::error_code ec;
+        fs::directory_iterator entries(folder.empty() ? fs::path(".") : fs::path(folder), ec), end;
+        for (; !ec && entries != end; entries.increment(ec)) {
+            std::string entry = entries->path().filename().string();
+            auto slot = names.emplace(Lowered(entry), entry);
+            if (!slot.second && entry < slot.first->second)
+                slot.first->second = entry;
+        }
+        auto hit = names.find(key);
+        if (hit == names.end())
+            return false;
+        found = hit->second;
+        return true;
+    }
+
+private:
+    static constexpr size_t kFoldersKept = 16;
+    static std::string Lowered(const std::string& text)
+    {
+        std::string out = text;
+        for (char& c : out)
+            c = LowerAscii(c);
+        return out;
+    }
+    std::mutex mutex_;
+    std::map<std::string, std::map<std::string, std::string>> folders_;
+};
+
 // The entry of folder whose name equals name without regard to case; the first in byte order when
 // several do, so the choice never depends on the directory's order.
 bool FindIgnoringCase(const std::string& folder, const std::string& name, std::string& found)
 {
-    std::error_code ec;
-    fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec), end;
-    bool any = false;
-    for (; !ec && it != end; it.increment(ec)) {
-        std::string entry = it->path().filename().string();
-        if (SameNameIgnoringCase(entry, name) && (!any || entry < found)) {
-            found = entry;
-            any = true;
-        }
-    }
-    return any;
+    static FolderNames names;
+    return names.Find(folder, name, found);
 }
 
 // The archive attribute has no place in a Linux file's metadata. A caller that sets it gets it
@@ -92,9 +128,10 @@ bool HasArchiveMark(const std::string& resolved)
     return archiveMarks.count(ArchiveKey(resolved)) != 0;
 }
 
-// The regular files directly in folder (no links, no folders) whose names match namePattern,
-// in byte order.
-std::vector<std::string> MatchingFiles(const std::string& folder, const std::string& namePattern)
+// The entries directly in folder whose names match namePattern, folders left out, in byte order.
+// Links and special files are listed too: the copy decides what each one is, the deletion only
+// ever removes names from its own folder.
+std::vector<std::string> MatchingNames(const std::string& folder, const std::string& namePattern)
 {
     std::vector<std::string> names;
     if (namePattern.empty())
@@ -103,7 +140,7 @@ std::vector<std::string> MatchingFiles(const std::string& folder, const std::str
     fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code sec;
-        if (!it->is_regular_file(sec) || it->is_symlink(sec))
+        if (it->symlink_status(sec).type() == fs::file_type::directory)
             continue;
         std::string name = it->path().filename().string();
         if (MatchesPattern(name, namePattern))
@@ -111,6 +148,13 @@ std::vector<std::string> MatchingFiles(const std::string& folder, const std::str
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool SameFolder(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return ::stat(a.empty() ? "." : a.c_str(), &sa) == 0 && ::stat(b.empty() ? "." : b.c_str(), &sb) == 0 &&
+        sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 class FileDescriptor {
@@ -178,63 +222,56 @@ private:
     std::unique_ptr<QProgressDialog> dialog_;
 };
 
-// Copies one regular file into a new file beside the destination and renames it over the
-// destination: a link standing at the destination is replaced, never written through, and a
-// failed copy leaves the old destination as it was.
+// Opens a page to be copied: a regular file, or a link to one. O_NONBLOCK keeps a FIFO from
+// blocking the open; it is then refused with every other kind of file.
+int OpenSourceFile(const std::string& source, struct stat& st)
+{
+    const int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Copies one file into a fresh file in the destination folder, renamed over the destination
+// name once whole: whatever stood there (an old copy, a link, a hard link to another file) is
+// replaced, never written through, and a failed copy leaves it as it was. A file larger than any
+// page is not copied: an empty stand-in takes its place, which the page load refuses as not valid.
 bool CopyOneFile(const std::string& source, const std::string& destFolder, const std::string& name,
                  CopyProgress& progress)
 {
-    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
-    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    FileDescriptor in(OpenSourceFile(source, st));
+    if (in.get() < 0)
         return false;
 
-    std::string dest = destFolder + name;
-    struct stat dst;
-    if (::stat(dest.c_str(), &dst) == 0 && dst.st_dev == st.st_dev && dst.st_ino == st.st_ino)
-        return true;   // the destination already is this very file
-
-    std::string tempName = destFolder + ".folivant-copy-XXXXXX";
-    std::vector<char> buffer(tempName.begin(), tempName.end());
-    buffer.push_back('\0');
-    FileDescriptor out(::mkostemp(buffer.data(), O_CLOEXEC));
-    if (out.get() < 0)
+    const std::string dest = destFolder + name;
+    ReplacementFile out(dest);
+    if (!out.Ok())
         return false;
-    std::string temp(buffer.data());
-
-    bool ok = true;
-    std::vector<char> chunk(1 << 20);
-    for (;;) {
-        ssize_t n = ::read(in.get(), chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ok = false;
-            break;
+    if (static_cast<uint64_t>(st.st_size) <= Bitmap::MaxFileBytes()) {
+        std::vector<char> chunk(1 << 20);
+        for (;;) {
+            ssize_t n = ::read(in.get(), chunk.data(), chunk.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            if (!out.Write(chunk.data(), size_t(n)))
+                return false;
+            progress.Advance(n);
         }
-        if (n == 0)
-            break;
-        if (!WriteAll(out.get(), chunk.data(), size_t(n))) {
-            ok = false;
-            break;
-        }
-        progress.Advance(n);
-    }
-    // The copy keeps the source's permissions (a read-only page stays read-only until its
-    // attributes are cleared) and its modification time.
-    if (ok) {
+        // The copy keeps the source's modification time.
         struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(out.get(), times);
-        ok = ::fchmod(out.get(), st.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID)) == 0;
+        ::futimens(out.Descriptor(), times);
     }
-    if (::close(out.release()) != 0)
-        ok = false;
-    if (ok && ::rename(temp.c_str(), dest.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        ::unlink(temp.c_str());
+    // And its permissions: a read-only page stays read-only until its attributes are cleared.
+    // Work copies can always be made again, so they are not flushed to disk one by one.
+    if (!out.Commit(st.st_mode & 0777, false))
         return false;
-    }
     SetArchiveMark(dest, false);
     return true;
 }
@@ -300,12 +337,19 @@ int FileGetAttr(const std::string& path)
 int FileSetAttr(const std::string& path, int attr)
 {
     std::string resolved = ResolvePath(path);
+    // Only the file of this very name: never through a link, and never a file that has other
+    // names (a hard link), whose change would reach a file elsewhere.
+    FileDescriptor file(::open(resolved.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
-    if (::stat(resolved.c_str(), &st) != 0)
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0)
         return errno ? errno : -1;
+    if (S_ISLNK(st.st_mode) || (!S_ISDIR(st.st_mode) && st.st_nlink > 1))
+        return EPERM;
     mode_t mode = st.st_mode & 07777;
     mode = (attr & faReadOnly) ? mode_t(mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : mode_t(mode | S_IWUSR);
-    if (mode != (st.st_mode & 07777) && ::chmod(resolved.c_str(), mode) != 0)
+    // chmod of the descriptor's own entry in /proc changes exactly the inode opened above.
+    const std::string self = "/proc/self/fd/" + std::to_string(file.get());
+    if (mode != (st.st_mode & 07777) && ::chmod(self.c_str(), mode) != 0)
         return errno ? errno : -1;
     SetArchiveMark(resolved, (attr & faArchive) != 0);
     return 0;
@@ -346,15 +390,20 @@ int ShellCopy(const std::string& pattern, const std::string& folder)
     const std::string destFolder = WithSlash(ResolvePath(UpToNul(folder)));
     if (destFolder.empty() || !DirectoryExists(destFolder))
         return ENOENT;
+    // Pages that lie in the destination folder itself would be their own copies, and deleting
+    // the copies would delete them: such a request copies nothing and fails.
+    if (SameFolder(sourceFolder, destFolder))
+        return EINVAL;
 
-    std::vector<std::string> names = MatchingFiles(sourceFolder, ExtractFileName(request));
+    std::vector<std::string> names = MatchingNames(sourceFolder, ExtractFileName(request));
     if (names.empty())
         return ENOENT;
 
     long long total = 0;
     for (const std::string& name : names) {
         struct stat st;
-        if (::lstat((sourceFolder + name).c_str(), &st) == 0)
+        if (::stat((sourceFolder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<uint64_t>(st.st_size) <= Bitmap::MaxFileBytes())
             total += st.st_size;
     }
     CopyProgress progress(total);
@@ -373,9 +422,9 @@ int ShellDelete(const std::string& pattern)
         return ENOENT;
     const std::string prefix = WithSlash(folder);
     int result = 0;
-    for (const std::string& name : MatchingFiles(prefix, ExtractFileName(request))) {
-        // unlink removes the entry itself, even if a link was put in its place meanwhile.
-        if (::unlink((prefix + name).c_str()) != 0)
+    for (const std::string& name : MatchingNames(prefix, ExtractFileName(request))) {
+        // unlink removes the name itself: a link goes, never the file it names.
+        if (::unlink((prefix + name).c_str()) != 0 && errno != ENOENT)
             result = errno ? errno : EIO;
         else
             SetArchiveMark(prefix + name, false);
@@ -418,6 +467,108 @@ void PrepareInstallDir(const std::string& helpText)
         return;
     if (!WriteAll(out.get(), helpText.data(), helpText.size()) || ::close(out.release()) != 0)
         ::unlink(helpFile.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window work folders
+
+namespace {
+
+constexpr const char* kWindowPrefix = "window-";
+constexpr const char* kLockSuffix = ".lock";
+
+// Held while window folders are made or cleared, so a clearing never sees a folder whose lock
+// is not taken yet.
+class WorkRootLock {
+public:
+    explicit WorkRootLock(const std::string& root)
+        : fd_(::open((root + ".folivant-lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644))
+    {
+        if (fd_.get() >= 0)
+            while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+
+private:
+    FileDescriptor fd_;   // closing gives the lock up
+};
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// Every name directly in folder except folders: links and files alike, none followed.
+void RemoveFilesIn(const std::string& folder)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code sec;
+        if (it->symlink_status(sec).type() != fs::file_type::directory)
+            ::unlink(it->path().c_str());
+    }
+}
+
+}   // namespace
+
+void RemoveAbandonedWorkFolders(const std::string& workRoot)
+{
+    const std::string root = WithSlash(workRoot);
+    WorkRootLock rootLock(root);
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    for (const std::string& name : names) {
+        const std::string path = root + name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0)
+            continue;
+        // Temporary files of copies and saves cut short by a kill.
+        if (S_ISREG(st.st_mode) && (StartsWith(name, ".folivant-new-") || StartsWith(name, ".folivant-copy-"))) {
+            ::unlink(path.c_str());
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode) || !StartsWith(name, kWindowPrefix))
+            continue;
+        const std::string lockPath = path + kLockSuffix;
+        FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        if (lock.get() >= 0 && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;   // a running window holds it
+        RemoveFilesIn(path);
+        ::rmdir(path.c_str());
+        ::unlink(lockPath.c_str());
+    }
+}
+
+WorkFolderLease::WorkFolderLease(const std::string& workRoot)
+{
+    const std::string root = WithSlash(workRoot);
+    if (!DirectoryExists(root))
+        return;
+    RemoveAbandonedWorkFolders(root);
+    WorkRootLock rootLock(root);
+    std::string pattern = root + kWindowPrefix + "XXXXXX";
+    if (!::mkdtemp(&pattern[0]))
+        return;
+    lockPath_ = pattern + kLockSuffix;
+    lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        if (lockFd_ >= 0)
+            ::close(lockFd_);
+        lockFd_ = -1;
+        ::rmdir(pattern.c_str());
+        return;
+    }
+    path_ = pattern + "/";
+}
+
+WorkFolderLease::~WorkFolderLease()
+{
+    if (lockFd_ < 0)
+        return;
+    WorkRootLock rootLock(ExtractFilePath(lockPath_));
+    // A folder that still holds files keeps them until the next start-up clears it.
+    if (::rmdir(path_.c_str()) == 0)
+        ::unlink(lockPath_.c_str());
+    ::close(lockFd_);
 }
 
 std::string ExtractFilePath(const std::string& path)

@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -30,12 +29,28 @@ enum class ReadResult { Ok, Missing, TooLarge };
 
 ReadResult ReadIniText(const std::string& path, IniText& text, bool wholeFile)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // O_NONBLOCK: a FIFO or a device in the settings file's place is refused at once instead of
+    // blocking start-up or the exit until someone writes to it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return ReadResult::Missing;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadResult::Missing;
+    }
     std::string data(kMaxIniSize + 1, '\0');
-    in.read(&data[0], std::streamsize(data.size()));
-    data.resize(size_t(in.gcount()));
+    size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, &data[got], data.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    data.resize(got);
     if (data.size() > kMaxIniSize) {
         if (wholeFile)
             return ReadResult::TooLarge;

@@ -83,32 +83,53 @@ void PaletteRowsToRgb32(const Bitmap& bitmap, QImage& image)
 
 QImage BitmapToQImage(const Bitmap& bitmap, bool transparent)
 {
-    const int w = bitmap.Width(), h = bitmap.Height();
-    if (w <= 0 || h <= 0)
+    return BitmapToQImage(bitmap, transparent, QRect(0, 0, bitmap.Width(), bitmap.Height()),
+                          QSize(bitmap.Width(), bitmap.Height()));
+}
+
+QImage BitmapToQImage(const Bitmap& bitmap, bool transparent, const QRect& source, const QSize& size)
+{
+    const QRect area = source.intersected(QRect(0, 0, bitmap.Width(), bitmap.Height()));
+    const int w = size.width(), h = size.height();
+    if (area.isEmpty() || w <= 0 || h <= 0)
         return QImage();
     QImage image(w, h, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    // Nearest pixel of the source area for each pixel of the image (one for one when the sizes
+    // are equal).
+    std::vector<int> columns(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x)
+        columns[size_t(x)] = area.x() + static_cast<int>(int64_t(x) * area.width() / w);
     const PixelFormat format = bitmap.GetPixelFormat();
     const int bits = bitmap.BitsPerPixel();
     const bool palette = format == PixelFormat::pf1bit || format == PixelFormat::pf4bit || format == PixelFormat::pf8bit;
-    if (palette)
+    const bool wholePage = area == QRect(0, 0, bitmap.Width(), bitmap.Height()) && size == area.size();
+    if (palette && wholePage)
         PaletteRowsToRgb32(bitmap, image);
-    for (int y = 0; y < h && !palette; ++y) {
+    const bool direct = format == PixelFormat::pf24bit || (bits == 32 && format != PixelFormat::pfCustom);
+    for (int y = 0; y < h && !(palette && wholePage); ++y) {
+        const int sy = area.y() + static_cast<int>(int64_t(y) * area.height() / h);
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        if (format == PixelFormat::pf24bit || (bits == 32 && format != PixelFormat::pfCustom)) {
+        if (direct) {
             // The common page formats, read straight from the rows.
-            const uint8_t* in = bitmap.ScanLine(y);
+            const uint8_t* in = bitmap.ScanLine(sy);
             const int step = bits / 8;
-            for (int x = 0; x < w; ++x, in += step)
-                out[x] = qRgb(in[2], in[1], in[0]);
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = in + ptrdiff_t(columns[size_t(x)]) * step;
+                out[x] = qRgb(p[2], p[1], p[0]);
+            }
         } else {
             for (int x = 0; x < w; ++x) {
-                RGBQuad c = bitmap.PixelColor(x, y);
+                RGBQuad c = bitmap.PixelColor(columns[size_t(x)], sy);
                 out[x] = qRgb(c.Red, c.Green, c.Blue);
             }
         }
     }
     if (transparent) {
-        const QRgb key = image.pixel(0, h - 1);
+        // The key is the whole bitmap's bottom-left pixel, whatever part is converted.
+        const RGBQuad k = bitmap.PixelColor(0, bitmap.Height() - 1);
+        const QRgb key = qRgb(k.Red, k.Green, k.Blue);
         image = image.convertToFormat(QImage::Format_ARGB32);
         for (int y = 0; y < h; ++y) {
             auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -299,15 +320,57 @@ void ImageWidget::refreshIfChanged()
         update();
 }
 
+namespace {
+
+// A page up to this many pixels is converted for painting whole (64 MB as 32 bits); a larger one
+// only in the part the control shows, at the size it is shown, so painting never holds a 32-bit
+// copy of a huge page.
+constexpr int64_t kWholeConversionPixels = int64_t(16) << 20;
+
+}   // namespace
+
+// Where the whole picture lies in the control, and which part of it (in the picture's own
+// pixels) is visible there.
+void ImageWidget::placement(QRect& target, QRect& visible) const
+{
+    auto* image = static_cast<Image*>(control());
+    const Bitmap& bitmap = image->Picture()->Bitmap();
+    const int w = bitmap.Width(), h = bitmap.Height();
+    if (image->Stretch()) {
+        target = rect();
+        visible = QRect(0, 0, w, h);
+        return;
+    }
+    if (image->Center()) {
+        // Integer halves truncated toward zero, so a picture larger than the control loses as
+        // much on the left as on the right (one pixel less when the difference is odd).
+        target = QRect((width() - w) / 2, (height() - h) / 2, w, h);
+    } else {
+        target = QRect(0, 0, w, h);
+    }
+    visible = target.intersected(rect()).translated(-target.topLeft());
+}
+
 void ImageWidget::updateCache()
 {
     auto* image = static_cast<Image*>(control());
     const Bitmap& bitmap = image->Picture()->Bitmap();
-    if (bitmap.Generation() == cacheGeneration_ && image->Transparent() == cacheTransparent_)
+    const bool whole = int64_t(bitmap.Width()) * bitmap.Height() <= kWholeConversionPixels;
+    QRect target, visible;
+    placement(target, visible);
+    // A huge page's conversion depends on what is shown: the part and the size it is drawn at.
+    const QRect part = whole ? QRect() : visible;
+    const QSize drawn = whole ? QSize() : (image->Stretch() ? target.size() : visible.size());
+    if (bitmap.Generation() == cacheGeneration_ && image->Transparent() == cacheTransparent_ &&
+        whole == cacheWhole_ && part == cachePart_ && drawn == cacheSize_)
         return;
-    cache_ = BitmapToQImage(bitmap, image->Transparent());
+    cache_ = whole ? BitmapToQImage(bitmap, image->Transparent())
+                   : BitmapToQImage(bitmap, image->Transparent(), part, drawn);
     cacheGeneration_ = bitmap.Generation();
     cacheTransparent_ = image->Transparent();
+    cachePart_ = part;
+    cacheSize_ = drawn;
+    cacheWhole_ = whole;
 }
 
 void ImageWidget::paintEvent(QPaintEvent*)
@@ -319,17 +382,10 @@ void ImageWidget::paintEvent(QPaintEvent*)
     paintedGeneration_ = cacheGeneration_;
     if (cache_.isNull())
         return;
-    QRect target;
-    if (image->Stretch()) {
-        target = rect();
-    } else if (image->Center()) {
-        // Integer halves truncated toward zero, so a picture larger than the control loses as
-        // much on the left as on the right (one pixel less when the difference is odd).
-        target = QRect((width() - cache_.width()) / 2, (height() - cache_.height()) / 2, cache_.width(),
-                       cache_.height());
-    } else {
-        target = QRect(0, 0, cache_.width(), cache_.height());
-    }
+    QRect target, visible;
+    placement(target, visible);
+    if (!cacheWhole_ && !image->Stretch())
+        target = visible.translated(target.topLeft());   // only the shown part was converted
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.drawImage(target, cache_);

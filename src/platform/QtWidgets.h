@@ -22,6 +22,9 @@ QString QtFontFamily(const std::string& name);
 // The pixels of any bitmap format as a 32-bit image (transparent: the bottom-left pixel's colour
 // becomes see-through, as image controls treat a transparent bitmap).
 QImage BitmapToQImage(const Bitmap& bitmap, bool transparent = false);
+// The part `source` of the bitmap as a 32-bit image of `size` pixels, each the nearest source
+// pixel (transparency keyed on the whole bitmap's bottom-left pixel).
+QImage BitmapToQImage(const Bitmap& bitmap, bool transparent, const QRect& source, const QSize& size);
 
 // Runs a handler raised by the user through the application's wrapper.
 void RunGuarded(const std::function<void()>& handler);
@@ -71,8 +74,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void placement(QRect& target, QRect& visible) const;
     void updateCache();
     QImage cache_;
+    bool cacheWhole_ = true;   // false for a huge page: only cachePart_ was converted, to cacheSize_
+    QRect cachePart_;
+    QSize cacheSize_;
     uint64_t cacheGeneration_ = ~uint64_t(0);
     bool cacheTransparent_ = false;
     uint64_t paintedGeneration_ = ~uint64_t(0);

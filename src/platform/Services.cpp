@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QTextBrowser>
 
+#include <cstdio>
+
 // --- Pieces without a desktop ------------------------------------------------------------------
 
 QStringList QtNameFilters(const std::string& filter)
@@ -82,10 +84,23 @@ QMessageBox::Icon BoxIcon(unsigned flags)
     }
 }
 
+// Once the session has asked the program to end, nobody is there to answer a box: its text
+// goes to the error stream and the box counts as dismissed.
+bool Ending(const std::string& text)
+{
+    if (!Application || !Application->QuitRequested())
+        return false;
+    if (!text.empty())
+        std::fprintf(stderr, "folivant: %s\n", text.c_str());
+    return true;
+}
+
 }   // namespace
 
 int QtServices::messageBox(const std::string& text, const std::string& caption, unsigned flags)
 {
+    if (Ending(text))
+        return IDOK;
     const bool okCancel = (flags & 0x0F) == MB_OKCANCEL;
     QMessageBox box(BoxIcon(flags), caption.empty() ? AppTitle() : QtString(caption), QtString(text),
                     okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, BoxParent());
@@ -139,6 +154,8 @@ void QtServices::openDocument(const std::string& pathOrUrl, int)
 
 bool QtServices::openFileDialog(OpenDialog& dialog)
 {
+    if (Ending(std::string()))
+        return false;
     QFileDialog fd(BoxParent(), dialog.Title.empty() ? QStringLiteral("Open") : QtString(dialog.Title),
                    QtString(dialog.InitialDir));
     fd.setAcceptMode(QFileDialog::AcceptOpen);
@@ -168,6 +185,8 @@ bool QtServices::openFileDialog(OpenDialog& dialog)
 
 void QtServices::reportError(const std::string& message)
 {
+    if (Ending(message))
+        return;
     QMessageBox box(QMessageBox::Critical, AppTitle(), QtString(message), QMessageBox::Ok, BoxParent());
     box.setTextFormat(Qt::PlainText);
     box.exec();

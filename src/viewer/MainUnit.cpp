@@ -325,7 +325,11 @@ void TForm1::FormCreate(Component*)
     HasSecondPage = 0;
     SetStartupWidths(ClientWidth());
 
-    WorkDir = InstallDir() + "Work/";
+    // Each window keeps its copies in a folder of its own, so a second window on the same
+    // install folder never deletes or overwrites them. Without a usable work folder the shared
+    // path stays, and the copy and deletion requests report their failures as usual.
+    workFolder_ = std::make_unique<WorkFolderLease>(InstallDir() + "Work/");
+    WorkDir = workFolder_->Path().empty() ? InstallDir() + "Work/" : workFolder_->Path();
     PageIndex = 0;
     RotateBmp = std::make_unique<Bitmap>();
     TempName.clear();

@@ -15,6 +15,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Menus.h"
 
 #include <memory>
@@ -221,6 +222,8 @@ private:
     std::vector<PageRecipe> wanted_;
     bool keepRatioKept_ = false;   // KeepRatio goes into the settings file once it was there or set
     int captionGrowth_ = -1;   // what hiding the caption bar added to the page area; -1: nothing
+    // This window's own folder under the install folder's Work/, held until the window goes.
+    std::unique_ptr<WorkFolderLease> workFolder_;
 };
 
 // "Page #" followed by the page number, the header label of a slot.

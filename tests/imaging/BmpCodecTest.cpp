@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -442,6 +445,88 @@ TEST(BmpCodec, RefusesHugePagesBeforeAllocating)
     };
     for (const Bytes& f : files)
         EXPECT_THROW(Load(f), EInvalidGraphic);
+}
+
+// A run-length page makes at most 255 pixels per run code: a file claiming more is refused before
+// its pixels are allocated, from memory and from a file alike (the tool shows the memory used).
+TEST(BmpCodec, RefusesPagesClaimingMorePixelsThanTheirBytesDescribe)
+{
+    TempDir dir;
+    for (const NamedBmp& bomb : DecompressionBombs()) {
+        SCOPED_TRACE(bomb.name);
+        EXPECT_THROW(Load(bomb.bytes), EInvalidGraphic);
+        WriteFileBytes(dir.File("bomb.bmp"), bomb.bytes);
+        Bitmap b;
+        EXPECT_THROW(b.LoadFromFile(dir.File("bomb.bmp")), EInvalidGraphic);
+    }
+    // At the bound: two runs of 255 make a 510-pixel row; one pixel more cannot come from them.
+    const Bytes pal = PaletteBytes({Rgb(0, 0, 0), Rgb(255, 255, 255)});
+    EXPECT_EQ(Load(BmpFile(40, 510, 1, 8, 1, pal, {255, 1, 255, 1})).Width(), 510);
+    EXPECT_THROW(Load(BmpFile(40, 511, 1, 8, 1, pal, {255, 1, 255, 1})), EInvalidGraphic);
+}
+
+// Special files named like pages are refused at once, never waited on; a file larger than any
+// page is refused unread.
+TEST(BmpCodec, LoadRefusesSpecialAndOversizeFilesWithoutReadingThem)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo.bmp").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir.File("folder.bmp"));
+    Bitmap b;
+    EXPECT_THROW(b.LoadFromFile(dir.File("fifo.bmp")), EFOpenError);
+    EXPECT_THROW(b.LoadFromFile(dir.File("folder.bmp")), EFOpenError);
+    EXPECT_THROW(b.LoadFromFile("/dev/zero"), EFOpenError);
+
+    // A valid page's headers in front of a sparse tail beyond the largest page file.
+    const Bytes page = MakePatternBitmap(4, 4).SaveToMemory();
+    WriteFileBytes(dir.File("huge.bmp"), page);
+    std::filesystem::resize_file(dir.File("huge.bmp"), Bitmap::MaxFileBytes() + 1);
+    EXPECT_THROW(b.LoadFromFile(dir.File("huge.bmp")), EInvalidGraphic);
+    std::filesystem::resize_file(dir.File("huge.bmp"), page.size() + 4096);
+    EXPECT_NO_THROW(b.LoadFromFile(dir.File("huge.bmp")));   // trailing bytes are no fault
+}
+
+// A save goes to a fresh file renamed into place: a write that fails (here: the file size limit,
+// as a full disk does) leaves the old file whole and no stray file beside it, and a link at the
+// name is replaced, not written through.
+TEST(BmpCodec, FailedSaveLeavesTheOldFileWholeAndLinksAreReplaced)
+{
+    TempDir dir;
+    const std::string path = dir.File("page.bmp");
+    const Bitmap small = MakePatternBitmap(4, 4);
+    small.SaveToFile(path);
+    ::chmod(path.c_str(), 0640);
+    const Bytes before = ReadFileBytes(path);
+
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit limited = old;
+    limited.rlim_cur = before.size() + 100;
+    void (*oldHandler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    EXPECT_THROW(MakePatternBitmap(200, 200).SaveToFile(path), EWriteError);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(ReadFileBytes(path), before);
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        entries += e.path().filename() == "page.bmp" ? 0 : 1;
+    EXPECT_EQ(entries, 0u);
+
+    // A successful save keeps the mode of the file it replaces.
+    MakePatternBitmap(5, 5).SaveToFile(path);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    const std::string elsewhere = dir.File("elsewhere.bmp");
+    small.SaveToFile(elsewhere);
+    const Bytes elsewhereBefore = ReadFileBytes(elsewhere);
+    std::filesystem::create_symlink(elsewhere, dir.File("link.bmp"));
+    MakePatternBitmap(6, 6).SaveToFile(dir.File("link.bmp"));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.File("link.bmp")));
+    EXPECT_EQ(ReadFileBytes(elsewhere), elsewhereBefore);
 }
 
 TEST(BmpCodec, FailedLoadLeavesTheBitmapUnchanged)

@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include "support/BmpBytes.h"
+
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,11 +35,14 @@ std::string ToolPath()
 }
 
 struct ToolRun {
-    int exitCode = -1;
+    int exitCode = -1;   // -2: killed after a minute without ending
     std::string out, err;
+    long maxRssKb = 0;   // the tool's peak memory
 };
 
-ToolRun RunTool(const TempDir& dir, const std::vector<std::string>& args)
+// Runs the tool with its output in files. fileSizeLimit, when given, is the largest file the tool
+// may write (as on a nearly full disk: a longer write fails).
+ToolRun RunTool(const TempDir& dir, const std::vector<std::string>& args, rlim_t fileSizeLimit = 0)
 {
     const std::string tool = ToolPath();
     std::vector<char*> argv;
@@ -47,12 +56,37 @@ ToolRun RunTool(const TempDir& dir, const std::vector<std::string>& args)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The limit and an ignored SIGXFSZ (so the write fails instead of killing) pass to the tool.
+    struct rlimit oldLimit {};
+    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
+    void (*oldHandler)(int) = SIG_DFL;
+    if (fileSizeLimit) {
+        struct rlimit limit = oldLimit;
+        limit.rlim_cur = fileSizeLimit;
+        oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     ToolRun run;
     pid_t pid = 0;
-    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+    if (fileSizeLimit) {
+        ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+        ::signal(SIGXFSZ, oldHandler);
+    }
+    if (spawned == 0) {
         int status = 0;
-        waitpid(pid, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        struct rusage usage {};
+        pid_t done = 0;
+        for (int waited = 0; (done = ::wait4(pid, &status, WNOHANG, &usage)) == 0 && waited < 60000; waited += 10)
+            ::usleep(10000);
+        if (done == 0) {   // a hang: end it so the test can report it
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+            run.exitCode = -2;
+        } else {
+            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        run.maxRssKb = usage.ru_maxrss;
     }
     posix_spawn_file_actions_destroy(&actions);
     const std::vector<uint8_t> out = ReadFileBytes(outPath);
@@ -170,4 +204,48 @@ TEST_F(FolivantBmpTool, RotateTurnsCounterClockwiseAndKeepsTheFormat)
             for (int x = 0; x < turned.Width(); ++x)
                 ASSERT_EQ(turned.PixelColor(x, y), expected.PixelColor(x, y)) << n << ": " << x << "," << y;
     }
+}
+
+// Hostile pages end the tool quickly with the decoder's message and a small peak memory (the
+// bombs once took 4.3 GB); a FIFO is refused instead of waited on.
+TEST_F(FolivantBmpTool, HostileFilesAreRefusedWithoutBlockingOrHugeMemory)
+{
+    constexpr long kCeilingKb = 400 * 1024;
+    for (const NamedBmp& bomb : DecompressionBombs()) {
+        WriteFileBytes(dir_.File("bomb.bmp"), bomb.bytes);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"info", dir_.File("bomb.bmp")},
+              std::vector<std::string>{"rotate", dir_.File("bomb.bmp"), dir_.File("turned.bmp"), "3"}}) {
+            const ToolRun run = RunTool(dir_, args);
+            EXPECT_EQ(run.exitCode, 1) << bomb.name << " " << args[0] << "\n" << run.err;
+            EXPECT_NE(run.err.find("Bitmap image is not valid"), std::string::npos) << run.err;
+            EXPECT_LT(run.maxRssKb, kCeilingKb) << bomb.name << " " << args[0];
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("turned.bmp")));
+
+    ASSERT_EQ(::mkfifo(dir_.File("fifo.bmp").c_str(), 0644), 0);
+    const ToolRun fifo = RunTool(dir_, {"info", dir_.File("fifo.bmp")});
+    EXPECT_EQ(fifo.exitCode, 1) << fifo.err;
+    EXPECT_NE(fifo.err.find("Cannot open file"), std::string::npos) << fifo.err;
+}
+
+// OUT = IN on a disk that fills up during the write: the page stays as it was, nothing is left
+// beside it.
+TEST_F(FolivantBmpTool, FailedWriteLeavesTheOriginalWhole)
+{
+    const std::string page = dir_.File("page.bmp");
+    const std::vector<uint8_t> before = ReadFileBytes(page);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"rotate", page, page, "1"},
+          std::vector<std::string>{"resample", "Mitchell", page, page, "300", "300"}}) {
+        const ToolRun run = RunTool(dir_, args, before.size() / 2);
+        EXPECT_EQ(run.exitCode, 1) << args[0] << "\n" << run.err;
+        EXPECT_NE(run.err.find("Unable to write to " + page), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFileBytes(page), before) << args[0];
+    }
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Path()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"broken.bmp", "page.bmp", "stderr.txt", "stdout.txt"}));
 }

@@ -1,10 +1,15 @@
 // Files: case-insensitive resolution, wildcard copy and delete confined to one folder,
 // attributes, the install folder.
 #include "platform/Files.h"
+#include "platform/Bitmap.h"
 #include "support/TestFiles.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -148,9 +153,58 @@ TEST_F(ScoreFolder, CopyTakesOnlyMatchingRegularFilesOfTheFolder)
     // The request as the viewer builds it: folder in other letter case, a NUL terminator.
     std::string pattern = tmp.Str() + "/SCORES/suite/Sonata*.bmp" + std::string(1, '\0');
     ASSERT_EQ(ShellCopy(pattern, work()), 0);
-    EXPECT_EQ(Entries(work()), (std::set<std::string>{"Sonata.bmp", "Sonata1.bmp", "SonataX.BMP"}));
+    // The link to a file is followed: a page may be kept elsewhere and linked into the score.
+    EXPECT_EQ(Entries(work()), (std::set<std::string>{"Sonata.bmp", "Sonata1.bmp", "Sonata3.bmp", "SonataX.BMP"}));
     EXPECT_EQ(ReadText(work() + "/Sonata.bmp"), "page 1");
     EXPECT_EQ(ReadText(work() + "/Sonata1.bmp"), "page 2");
+    EXPECT_EQ(ReadText(work() + "/Sonata3.bmp"), "secret");
+    EXPECT_FALSE(fs::is_symlink(work() + "/Sonata3.bmp"));
+}
+
+// Anything but a regular file (or a link to one) fails the copy at once, FIFOs included, and the
+// other pages are copied all the same.
+TEST_F(ScoreFolder, CopyRefusesSpecialFilesWithoutBlocking)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"dangling link", [this](const std::string& p) { fs::create_symlink(tmp.File("gone.bmp"), p); }},
+        {"link to a folder", [this](const std::string& p) { fs::create_symlink(tmp.Str() + "/Scores/mid", p); }},
+        {"link to a FIFO", [this](const std::string& p) {
+             ASSERT_EQ(::mkfifo(tmp.File("pipe").c_str(), 0644), 0);
+             fs::create_symlink(tmp.File("pipe"), p);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make(src("Sonata4.bmp"));
+        EXPECT_NE(ShellCopy(src("Sonata*.bmp"), work()), 0);
+        EXPECT_EQ(ReadText(work() + "/Sonata1.bmp"), "page 2");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(work() + "/Sonata4.bmp")));
+        fs::remove(src("Sonata4.bmp"));
+        fs::remove(tmp.File("pipe"));
+    }
+}
+
+// Pages lying in the destination folder are not copied onto themselves (deleting the copies
+// would delete them); a file too large to be a page is not read, an empty stand-in takes its
+// place.
+TEST_F(ScoreFolder, CopyRefusesItsOwnFolderAndStandsInForOversizeFiles)
+{
+    WriteText(work() + "/Own.bmp", "own page");
+    EXPECT_NE(ShellCopy(work() + "/Own*.bmp", work()), 0);
+    EXPECT_NE(ShellCopy(tmp.Str() + "/Work/../WORK/Own*.bmp", work()), 0);
+    EXPECT_EQ(ReadText(work() + "/Own.bmp"), "own page");
+
+    const std::string huge = src("Sonata5.bmp");
+    { std::ofstream(huge).put('B'); }
+    fs::resize_file(huge, Bitmap::MaxFileBytes() + 1);   // sparse: takes no room on the disk
+    ASSERT_EQ(ShellCopy(src("Sonata*.bmp"), work()), 0);
+    EXPECT_EQ(fs::file_size(work() + "/Sonata5.bmp"), 0u);
+    EXPECT_EQ(ReadText(work() + "/Sonata1.bmp"), "page 2");
+    EXPECT_EQ(fs::file_size(huge), Bitmap::MaxFileBytes() + 1);
 }
 
 TEST_F(ScoreFolder, CopyReplacesFilesAndLinksAtTheDestination)
@@ -167,7 +221,8 @@ TEST_F(ScoreFolder, CopyReplacesFilesAndLinksAtTheDestination)
 TEST_F(ScoreFolder, CopyFailsWhenNothingMatchesOrTheDestinationIsMissing)
 {
     EXPECT_NE(ShellCopy(src("Prelude*.bmp"), work()), 0);
-    EXPECT_NE(ShellCopy(src("Sonata3*.bmp"), work()), 0);   // only a link matches
+    fs::create_symlink(tmp.File("gone.bmp"), src("Sonata7.bmp"));
+    EXPECT_NE(ShellCopy(src("Sonata7*.bmp"), work()), 0);   // only a dangling link matches
     EXPECT_NE(ShellCopy(src("Sonata*.bmp"), tmp.File("NoWork")), 0);
     EXPECT_NE(ShellCopy(src(".."), work()), 0);
     EXPECT_TRUE(Entries(work()).empty());
@@ -182,13 +237,14 @@ TEST_F(ScoreFolder, DeleteRemovesMatchingFilesOfTheFolderOnly)
     fs::create_symlink(tmp.File("Secret.bmp"), work() + "/SONATA9.BMP");
 
     EXPECT_EQ(ShellDelete(work() + "/sonata*.*" + std::string(1, '\0')), 0);
-    EXPECT_EQ(Entries(work()), (std::set<std::string>{"OTHER.BMP", "SONATA2.BMP", "SONATA9.BMP"}));
+    // The link goes, the file it names stays.
+    EXPECT_EQ(Entries(work()), (std::set<std::string>{"OTHER.BMP", "SONATA2.BMP"}));
     EXPECT_EQ(ReadText(work() + "/SONATA2.BMP/SONATA.BMP"), "inside");
     EXPECT_EQ(ReadText(tmp.File("Secret.bmp")), "secret");
 
     EXPECT_EQ(ShellDelete(work() + "/PRELUDE*.*"), 0);   // nothing to delete is no failure
     EXPECT_EQ(ShellDelete(work() + "/*.*"), 0);          // the first opening empties the folder
-    EXPECT_EQ(Entries(work()), (std::set<std::string>{"SONATA2.BMP", "SONATA9.BMP"}));
+    EXPECT_EQ(Entries(work()), (std::set<std::string>{"SONATA2.BMP"}));
     EXPECT_NE(ShellDelete(tmp.File("NoWork") + "/*.*"), 0);
 }
 
@@ -212,6 +268,81 @@ TEST_F(ScoreFolder, ReadOnlyCopyBecomesWritableWhenItsAttributesAreCleared)
 
     EXPECT_EQ(FileGetAttr(work() + "/MISSING.BMP"), -1);
     EXPECT_NE(FileSetAttr(work() + "/MISSING.BMP", 0), 0);
+}
+
+// The attribute walk may meet a link or a hard link at a page's name: the file elsewhere that it
+// names keeps its mode.
+TEST_F(ScoreFolder, AttributesAreNeverChangedThroughLinks)
+{
+    ::chmod(tmp.File("Secret.bmp").c_str(), 0444);
+    fs::create_symlink(tmp.File("Secret.bmp"), work() + "/SONG.BMP");
+    fs::create_hard_link(tmp.File("Secret.bmp"), work() + "/SONG1.BMP");
+    for (const char* name : {"/SONG.BMP", "/SONG1.BMP"}) {
+        EXPECT_EQ(FileSetAttr(work() + name, 0), EPERM) << name;
+        EXPECT_EQ(fs::status(tmp.File("Secret.bmp")).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+}
+
+// Names are remembered per folder between lookups; files added, removed or renamed in another
+// letter case are still seen at once.
+TEST_F(ScoreFolder, ResolvePathSeesChangesOfTheFolder)
+{
+    const std::string asked = src("SONATA1.BMP");
+    EXPECT_EQ(ResolvePath(asked), src("Sonata1.bmp"));
+    fs::rename(src("Sonata1.bmp"), src("sonata1.BMP"));
+    EXPECT_EQ(ResolvePath(asked), src("sonata1.BMP"));
+    fs::remove(src("sonata1.BMP"));
+    EXPECT_EQ(ResolvePath(asked), asked);   // gone: the path as asked
+    EXPECT_FALSE(FileExists(src("SONATA8.BMP")));
+    WriteText(src("Sonata8.bmp"), "new page");
+    EXPECT_TRUE(FileExists(src("SONATA8.BMP")));
+}
+
+// Each window keeps its copies in a folder of its own under the shared work folder; the folders a
+// killed run left (no lock held on them) go when the next window starts, a running window's stay.
+TEST(Files, WindowWorkFoldersAreOwnedAndAbandonedOnesRemoved)
+{
+    TempDir tmp;
+    const std::string root = tmp.Str() + "/Work/";
+    fs::create_directories(root);
+    // What a killed run leaves: its folder with copies and a cut-short copy, its free lock file.
+    fs::create_directories(root + "window-dead00");
+    WriteText(root + "window-dead00/SONG2.BMP", "stale page");
+    WriteText(root + "window-dead00/.folivant-new-1-2-3-0", "half a copy");
+    WriteText(root + "window-dead00.lock", "");
+    WriteText(root + ".folivant-copy-Ab12Cd", "half a copy in the shared folder");
+    WriteText(root + "SONG.BMP", "a page kept in the work folder");
+
+    auto first = std::make_unique<WorkFolderLease>(root);
+    WorkFolderLease second(root);
+    ASSERT_FALSE(first->Path().empty());
+    ASSERT_FALSE(second.Path().empty());
+    EXPECT_NE(first->Path(), second.Path());
+    EXPECT_EQ(ExtractFilePath(first->Path().substr(0, first->Path().size() - 1)), root);
+    EXPECT_FALSE(fs::exists(root + "window-dead00"));
+    EXPECT_FALSE(fs::exists(root + "window-dead00.lock"));
+    EXPECT_FALSE(fs::exists(root + ".folivant-copy-Ab12Cd"));
+    EXPECT_EQ(ReadText(root + "SONG.BMP"), "a page kept in the work folder");
+
+    // One window's deletions never reach the other's copies, whatever the pattern.
+    WriteText(first->Path() + "SongBook.BMP", "first");
+    WriteText(second.Path() + "SongBook.BMP", "second");
+    EXPECT_EQ(ShellDelete(first->Path() + "SONG*.*"), 0);
+    EXPECT_EQ(ReadText(second.Path() + "SongBook.BMP"), "second");
+
+    // A third start clears nothing that a running window holds; an emptied folder goes at exit.
+    const std::string firstPath = first->Path();
+    { WorkFolderLease third(root); }
+    EXPECT_TRUE(fs::exists(firstPath));
+    EXPECT_TRUE(fs::exists(second.Path() + "SongBook.BMP"));
+    first.reset();
+    EXPECT_FALSE(fs::exists(firstPath));
+
+    // No work folder: no lease, and nothing is made.
+    WorkFolderLease none(tmp.Str() + "/NoWork/");
+    EXPECT_TRUE(none.Path().empty());
+    EXPECT_FALSE(fs::exists(tmp.Str() + "/NoWork"));
 }
 
 TEST(Files, InstallDirFollowsTheEnvironment)

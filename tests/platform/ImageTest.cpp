@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include <random>
 
@@ -188,4 +190,39 @@ TEST(BitmapPainting, PalettePagesPaintEveryPixelAsDecoded)
                     << page.BitsPerPixel() << " bits, pixel " << x << "," << y;
             }
     }
+}
+
+// A huge page is converted for painting only as far as it is shown: the part inside a centred
+// control, or the control's size when stretched; a full 32-bit copy would take 80 MB here.
+TEST_F(ImageTest, HugePageIsConvertedOnlyAsFarAsItIsShown)
+{
+    constexpr int W = 5000, H = 4000;
+    Bitmap& page = image->Picture()->Bitmap();
+    page.SetSizeForOverwrite(W, H, PixelFormat::pf8bit);
+    std::vector<RGBQuad> palette(256);
+    palette[0] = Quad(kRed);
+    palette[1] = Quad(kBlue);
+    palette[2] = Quad(kGreen);
+    page.SetPalette(palette);
+    for (int y = 0; y < H; ++y) {
+        uint8_t* row = page.ScanLine(y);
+        std::memset(row, 0, W);
+        if (y < H / 10)
+            std::memset(row, 2, W / 10);   // the top-left tenth green
+        if (y >= H / 2 - 5 && y < H / 2 + 5)
+            std::memset(row + W / 2 - 5, 1, 10);   // the 10 x 10 middle blue
+    }
+    auto* widget = static_cast<ImageWidget*>(image->Widget());
+
+    image->SetCenter(true);
+    QImage shot = frame->Widget()->grab().toImage();
+    EXPECT_EQ(widget->cachedImage().size(), QSize(10, 10));
+    EXPECT_EQ(shot.pixel(0, 0), kBlue);
+    EXPECT_EQ(shot.pixel(9, 9), kBlue);
+
+    image->SetStretch(true);
+    shot = frame->Widget()->grab().toImage();
+    EXPECT_EQ(widget->cachedImage().size(), QSize(10, 10));
+    EXPECT_EQ(shot.pixel(0, 0), kGreen);
+    EXPECT_EQ(shot.pixel(9, 9), kRed);
 }

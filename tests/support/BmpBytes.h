@@ -51,3 +51,20 @@ inline Bytes BmpFile(uint32_t headerSize, int32_t width, int32_t height, int bit
     b.insert(b.end(), pixels.begin(), pixels.end());
     return b;
 }
+
+// Pages that claim far more pixels than their bytes can describe: headers, a full palette and
+// nothing but "end of bitmap". Decoded they would take 0.97, 0.45 and 0.9 GB.
+struct NamedBmp {
+    const char* name;
+    Bytes bytes;
+};
+
+inline std::vector<NamedBmp> DecompressionBombs()
+{
+    const Bytes endOfBitmap = {0, 1};
+    return {
+        {"80-byte RLE24 of 18000 x 18000", BmpFile(64, 18000, 18000, 24, 4, {}, endOfBitmap)},
+        {"120-byte RLE4 of 30000 x 30000", BmpFile(40, 30000, 30000, 4, 2, Bytes(16 * 4, 0x80), endOfBitmap)},
+        {"1,080-byte RLE8 of 30000 x 30000", BmpFile(40, 30000, 30000, 8, 1, Bytes(256 * 4, 0x80), endOfBitmap)},
+    };
+}

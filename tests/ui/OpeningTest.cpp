@@ -52,10 +52,10 @@ void MakeReadOnly(const std::string& path) { ::chmod(path.c_str(), 0444); }
 
 TEST_F(ViewerTest, FirstOpeningEmptiesTheWorkFolderAndShowsTwoPages)
 {
-    WriteFileBytes(WorkDir() + "OLD.BMP", {1});
-    WriteFileBytes(WorkDir() + "notes.txt", {2});
     const std::string page1 = MakeScore("Etude", 3);
     CreateForms();
+    WriteFileBytes(WorkDir() + "OLD.BMP", {1});
+    WriteFileBytes(WorkDir() + "notes.txt", {2});
     OpenScore(page1);
 
     EXPECT_EQ(Names(WorkDir()), (std::set<std::string>{"Etude.BMP", "Etude1.BMP", "Etude2.BMP"}));
@@ -181,8 +181,8 @@ TEST_F(ViewerTest, CancellingWithAScoreOpenResetsCaptionIndexAndJumpFields)
 TEST_F(ViewerTest, EnablingRuleAcrossCancelAndOpen)
 {
     const std::string page1 = MakeScore("Etude", 1);
-    WriteFileBytes(WorkDir() + "LEFT.BMP", {1});
     CreateForms();
+    WriteFileBytes(WorkDir() + "LEFT.BMP", {1});
     MenuItem* const scoreItems[] = {Form1->mnuDispMethod, Form1->mnuScale,      Form1->mnuCoda,
                                     Form1->mnuImgResizing, Form1->mnuMusic,     Form1->mnuViewNormal,
                                     Form1->mnuViewMax,    Form1->mnuViewMin};
@@ -297,7 +297,7 @@ TEST_F(ViewerTest, FailedCopyAndDeletionShowTheirMessagesAndTheOpeningGoesOn)
 
     // A file standing where the work folder should be: neither request can run.
     const std::string page1 = MakeScore("Etude", 1);
-    fs::remove_all(WorkDir());
+    fs::remove_all(WorkRoot());
     WriteFileBytes(Home() + "Work", {0});
     services.Clear();
     OpenScore(page1);
@@ -417,7 +417,6 @@ TEST_P(CommandLineOpeningTest, OpensByTheSavedMode)
     WriteSettings(std::string("[Folivant]\nDisplayMode=") + c.mode + "\nMoveAlm=1\nCaptionDispSet=0\n");
     const std::string page1 = MakeScore("Etude", 2);
     MakeReadOnly(page1);
-    WriteFileBytes(WorkDir() + "LEFTOVER.BMP", {1});
     CreateForms(page1);
     ASSERT_TRUE(services.errors.empty()) << services.errors[0];
 
@@ -425,8 +424,7 @@ TEST_P(CommandLineOpeningTest, OpensByTheSavedMode)
     EXPECT_TRUE(Form1->mnuDispMethod->Enabled() && Form1->mnuViewMin->Enabled());
     EXPECT_EQ(Form1->Caption(), "폴리반(Folivant)...ETUDE");
     EXPECT_EQ(Form1->TempName, "ETUDE");
-    // No deletion before the copy.
-    EXPECT_EQ(Names(WorkDir()), (std::set<std::string>{"Etude.BMP", "Etude1.BMP", "LEFTOVER.BMP"}));
+    EXPECT_EQ(Names(WorkDir()), (std::set<std::string>{"Etude.BMP", "Etude1.BMP"}));
     EXPECT_EQ(Form1->HasSecondPage, c.hasSecondPage);
 
     const Bitmap& left = Form1->Image1->Picture()->Bitmap();

@@ -316,13 +316,14 @@ TEST_F(ViewerTest, ExitDeletesTheOpenScoresCopiesOnly)
     const std::string page1 = MakeScore("Etude", 2);
     CreateForms();
     OpenScore(page1);
-    ASSERT_TRUE(FileExists(WorkDir() + "Etude.BMP"));
-    WriteFileBytes(WorkDir() + "OTHER.BMP", {1, 2, 3});
+    const std::string work = WorkDir();
+    ASSERT_TRUE(FileExists(work + "Etude.BMP"));
+    WriteFileBytes(work + "OTHER.BMP", {1, 2, 3});
     Click(Form1->mnuExit);
     DestroyForms();
-    EXPECT_FALSE(FileExists(WorkDir() + "Etude.BMP"));
-    EXPECT_FALSE(FileExists(WorkDir() + "Etude1.BMP"));
-    EXPECT_TRUE(FileExists(WorkDir() + "OTHER.BMP"));
+    EXPECT_FALSE(FileExists(work + "Etude.BMP"));
+    EXPECT_FALSE(FileExists(work + "Etude1.BMP"));
+    EXPECT_TRUE(FileExists(work + "OTHER.BMP"));
     EXPECT_TRUE(services.messages.empty());
     EXPECT_EQ(ReadSettings(), "[Folivant]\nDisplayMode=0\nMoveAlm=1\nCaptionDispSet=0\n");
 }
@@ -341,7 +342,7 @@ TEST_F(ViewerTest, FailedDeletionAtExitIsReportedAndSettingsAreStillWritten)
     CreateForms();
     OpenScore(page1);
     // The work folder is gone and a file stands in its place: the deletion cannot run.
-    fs::remove_all(WorkDir());
+    fs::remove_all(WorkRoot());
     WriteFileBytes(Home() + "Work", {0});
     services.messages.clear();
     DestroyForms();

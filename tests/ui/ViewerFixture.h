@@ -46,7 +46,10 @@ protected:
     std::string ReadSettings() const;
 
     std::string Home() const { return home_.Str() + "/"; }
-    std::string WorkDir() const { return Home() + "Work/"; }
+    // The shared work folder, and the open window's own folder inside it (the shared one while
+    // no window exists).
+    std::string WorkRoot() const { return Home() + "Work/"; }
+    std::string WorkDir() const { return Form1 && !Form1->WorkDir.empty() ? Form1->WorkDir : WorkRoot(); }
     std::string ScoresDir() const { return scores_.Str() + "/"; }
 
     RecordingServices services;
