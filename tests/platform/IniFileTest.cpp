@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -132,6 +133,14 @@ TEST(IniFile, WriteFailureRaisesUnableToWrite)
     IniFile blocked(tmp.File("Folivant.ini"));
     EXPECT_THROW(blocked.WriteString("Folivant", "MoveAlm", "1"), EWriteError);
     EXPECT_EQ(blocked.ReadString("Folivant", "MoveAlm", "ERROR"), "ERROR");
+
+    // A FIFO in the file's place is refused at once, never waited on, and left as it is.
+    ASSERT_EQ(::mkfifo(tmp.File("fifo.ini").c_str(), 0644), 0);
+    IniFile fifo(tmp.File("fifo.ini"));
+    EXPECT_FALSE(fifo.Exists());
+    EXPECT_EQ(fifo.ReadString("Folivant", "MoveAlm", "ERROR"), "ERROR");
+    EXPECT_THROW(fifo.WriteString("Folivant", "MoveAlm", "1"), EWriteError);
+    EXPECT_TRUE(fs::is_fifo(tmp.File("fifo.ini")));
 }
 
 TEST(IniFile, BinaryOrHugeFilesAreReadSafelyAndNotCutByAWrite)
