@@ -174,8 +174,10 @@ void TApplication::DeliverPendingKeys()
         const uint16_t key = keys_.front();
         keys_.pop_front();
         Guard([this, key] {
+            TShiftState injected;
+            injected.Injected = true;
             if (mainForm_)
-                mainForm_->KeyDown(key, TShiftState{});
+                mainForm_->KeyDown(key, injected);
         });
     }
 }

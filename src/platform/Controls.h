@@ -38,9 +38,13 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum class TPosition { poDesigned, poScreenCenter };
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
-// Modifier state of a key or mouse event.
+// Modifier state of a key or mouse event, and where a key press came from.
 struct TShiftState {
     bool Shift = false, Ctrl = false, Alt = false;
+    // The key is held down and this press is the keyboard's auto-repeat of it.
+    bool Repeat = false;
+    // The press comes from the program's own input queue (Application::PostKeyDown), not a keyboard.
+    bool Injected = false;
 };
 
 // A font by pixel height. Name is the face the form asks for; the platform maps it to an

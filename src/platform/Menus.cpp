@@ -72,6 +72,34 @@ std::string ShortCutToText(TShortCut shortcut)
     return text + name;
 }
 
+std::string ShortCutToPortableText(TShortCut shortcut)
+{
+    return StdString(QtKeySequence(shortcut).toString(QKeySequence::PortableText));
+}
+
+TShortCut PortableTextToShortCut(const std::string& text)
+{
+    const QKeySequence sequence = QKeySequence::fromString(QtString(text).trimmed(), QKeySequence::PortableText);
+    if (sequence.count() != 1)
+        return 0;
+    const QKeyCombination combination = sequence[0];
+    const Qt::KeyboardModifiers mods = combination.keyboardModifiers();
+    // Meta has no place in a shortcut; the keypad bit names no key of its own.
+    if (mods & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier))
+        return 0;
+    const uint16_t vk = VirtualKeyFromQt(combination.key());
+    if (vk == 0 || vk == 16 || vk == 17 || vk == 18)   // none, or a modifier key alone
+        return 0;
+    TShortCut shortcut = vk;
+    if (mods & Qt::ShiftModifier)
+        shortcut |= scShift;
+    if (mods & Qt::ControlModifier)
+        shortcut |= scCtrl;
+    if (mods & Qt::AltModifier)
+        shortcut |= scAlt;
+    return shortcut;
+}
+
 // --- MenuItem ----------------------------------------------------------------------------------
 
 MenuItem::MenuItem(Component* Owner) : Component(Owner)

@@ -448,6 +448,7 @@ void FormWidget::keyPressEvent(QKeyEvent* event)
     shift.Shift = event->modifiers() & Qt::ShiftModifier;
     shift.Ctrl = event->modifiers() & Qt::ControlModifier;
     shift.Alt = event->modifiers() & Qt::AltModifier;
+    shift.Repeat = event->isAutoRepeat();
     RunGuarded([f, key, shift] { f->KeyDown(key, shift); });
 }
 

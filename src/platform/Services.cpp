@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -192,6 +193,28 @@ void QtServices::reportError(const std::string& message)
     box.exec();
 }
 
+void QtServices::reclaimFocus(Form& form, int waitMs)
+{
+    QWidget* window = form.Widget();
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!window || !app)
+        return;
+    // The watch lives with the window and ends at the first loss of the keyboard or at the time
+    // limit, whichever comes first.
+    const QString name = QStringLiteral("focus-watch");
+    qDeleteAll(window->findChildren<QObject*>(name, Qt::FindDirectChildrenOnly));
+    auto* watch = new QObject(window);
+    watch->setObjectName(name);
+    QObject::connect(app, &QGuiApplication::applicationStateChanged, watch, [watch, window](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            return;
+        window->activateWindow();
+        window->raise();
+        watch->deleteLater();
+    });
+    QTimer::singleShot(waitMs, watch, [watch] { watch->deleteLater(); });
+}
+
 // --- RecordingServices -------------------------------------------------------------------------
 
 void RecordingServices::Clear()
@@ -203,6 +226,7 @@ void RecordingServices::Clear()
     helps.clear();
     abouts.clear();
     fileDialogs.clear();
+    focusReclaims.clear();
 }
 
 int RecordingServices::messageBox(const std::string& text, const std::string& caption, unsigned flags)
@@ -246,3 +270,5 @@ bool RecordingServices::openFileDialog(OpenDialog& dialog)
 }
 
 void RecordingServices::reportError(const std::string& message) { errors.push_back(message); }
+
+void RecordingServices::reclaimFocus(Form& form, int waitMs) { focusReclaims.push_back({&form, waitMs}); }

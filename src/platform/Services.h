@@ -36,6 +36,10 @@ public:
     virtual bool openFileDialog(OpenDialog& dialog) = 0;
     // The application's default error report: an error box with the message.
     virtual void reportError(const std::string& message) = 0;
+    // Gives the keyboard back to the form's window once another program's window has taken it,
+    // if that happens within waitMs (a document just opened brings up its program's window).
+    // A newer request replaces an older one that is still waiting.
+    virtual void reclaimFocus(Form& form, int waitMs) = 0;
 };
 
 // The real desktop, on Qt.
@@ -48,6 +52,7 @@ public:
     void openDocument(const std::string& pathOrUrl, int showCommand) override;
     bool openFileDialog(OpenDialog& dialog) override;
     void reportError(const std::string& message) override;
+    void reclaimFocus(Form& form, int waitMs) override;
 };
 
 // For tests: records every request and answers dialogs from scripted queues.
@@ -71,6 +76,10 @@ public:
     struct FileDialog {
         std::string filter, initialDir;
     };
+    struct FocusReclaim {
+        const Form* form;
+        int waitMs;
+    };
 
     // Answers: message boxes take the front of messageAnswers (IDOK when empty); file dialogs
     // take the front of fileAnswers (std::nullopt = cancelled; cancelled when empty).
@@ -84,6 +93,7 @@ public:
     std::vector<Help> helps;
     std::vector<About> abouts;
     std::vector<FileDialog> fileDialogs;
+    std::vector<FocusReclaim> focusReclaims;
 
     void Clear();   // forgets what was recorded; the scripted answers stay
 
@@ -94,4 +104,5 @@ public:
     void openDocument(const std::string& pathOrUrl, int showCommand) override;
     bool openFileDialog(OpenDialog& dialog) override;
     void reportError(const std::string& message) override;
+    void reclaimFocus(Form& form, int waitMs) override;
 };

@@ -81,6 +81,7 @@ void TForm1::SearchMIDFile()
 void TForm1::OpenObject(const std::string& path)
 {
     Application->services().openDocument(ResolvePath(path), SW_MINIMIZE);
+    KeepPedalFocus();
 }
 
 void TForm1::mnuManualClick(Component*)

@@ -253,6 +253,7 @@ void TForm1::BuildMenu()
     add(mnuSetEnviron, mnuKeepRatio, "mnuKeepRatio", "비율 유지", 0, &TForm1::mnuKeepRatioClick);
     add(mnuSetEnviron, mnuCoda, "mnuCoda", "Coda/Segno 페이지 설정", 0, &TForm1::mnuCodaClick);
     add(mnuSetEnviron, mnuWarn, "mnuWarn", "경고음", ShortCut('W', scCtrl), &TForm1::mnuWarnClick);
+    add(mnuSetEnviron, mnuPedalKeys, "mnuPedalKeys", "페달과 키 설정", 0, &TForm1::mnuPedalKeysClick);
     add(root, N1, "N1", "-");
     add(root, mnuImgResizing, "mnuImgResizing", "이미지 크기 조정", 0, &TForm1::mnuImgResizingClick);
     add(root, N5, "N5", "-");
@@ -321,6 +322,8 @@ void TForm1::FormCreate(Component*)
             mnuCaption->SetChecked(false);
         }
     }
+
+    ReadPedalSettings();
 
     HasSecondPage = 0;
     SetStartupWidths(ClientWidth());

@@ -7,6 +7,7 @@
 //   Opening.cpp       the open command, the command-line opening, FileCopy/FileDelete/FileAttrSetFunc
 //   DisplayModes.cpp  the six mode commands, FormResize, the rotation step
 //   PageKeys.cpp      FormKeyDown, mnuWarnClick
+//   Pedal.cpp         the pedal and keys: the key-to-action lookup, its dialog and its settings
 //   Jumps.cpp         DalsenJump, CodaJump, mnuCodaClick
 //   AutoScale.cpp     mnuScaleClick, the overlays, mnuImgResizingClick
 //   Preparing.cpp     the pages the next keys show, made ready while the player reads
@@ -17,6 +18,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Menus.h"
+#include "viewer/PedalKeys.h"
 
 #include <memory>
 #include <string>
@@ -24,6 +26,8 @@
 
 class PagePreparer;
 struct PageRecipe;
+
+class TPedalDialog;
 
 class TForm1 : public Form {
 public:
@@ -64,6 +68,7 @@ public:
     MenuItem* mnuKeepRatio = nullptr;   // "비율 유지": overlays keep the page's proportions
     MenuItem* mnuCoda = nullptr;
     MenuItem* mnuWarn = nullptr;
+    MenuItem* mnuPedalKeys = nullptr;
     MenuItem* N1 = nullptr;
     MenuItem* mnuImgResizing = nullptr;
     MenuItem* N5 = nullptr;
@@ -82,6 +87,7 @@ public:
 
     OpenDialog* OpenDialog1 = nullptr;   // score pages
     OpenDialog* OpenDialog2 = nullptr;   // accompaniment recordings
+    TPedalDialog* PedalDialog = nullptr;  // made the first time the pedal command runs
 
     // --- Viewer state ---------------------------------------------------------------------
     std::string DisplayMode;      // "0".."5", or whatever the settings file held
@@ -109,6 +115,7 @@ public:
     int ScaledR = 0;
     Image* ScaleImageL = nullptr;
     Image* ScaleImageR = nullptr;
+    PedalSettings Pedal;          // the [PedalKeys] section, read at start-up
 
     // --- Start-up, settings, shut-down (MainUnit.cpp) ---------------------------------------
     void FormCreate(Component* Sender);
@@ -144,6 +151,18 @@ public:
     void FormKeyDown(Component* Sender, uint16_t& Key, TShiftState Shift);
     void mnuWarnClick(Component* Sender);
     void WarningBeep();   // MessageBeep(MB_OK) when mnuWarn is checked
+
+    // --- Pedal and keys (Pedal.cpp) -------------------------------------------------------
+    // The page key of the action a press is mapped to; 0 when the press runs no action (an
+    // unmapped key, or a held pedal's auto-repeat while that is ignored).
+    uint16_t PedalActionKey(uint16_t key, TShiftState shift) const;
+    void ReadPedalSettings();
+    void mnuPedalKeysClick(Component* Sender);
+    // The keys of the menu's commands, which no page action can have.
+    bool IsMenuShortCut(TShortCut key) const;
+    // After the music command has handed a recording to the desktop: take the keyboard back
+    // from the player's window, so the next pedal press turns a page.
+    void KeepPedalFocus();
 
     // --- Segno and Coda (Jumps.cpp) -------------------------------------------------------
     void mnuCodaClick(Component* Sender);

@@ -251,10 +251,11 @@ bool IsPageKey(uint16_t key)
 
 }   // namespace
 
-void TForm1::FormKeyDown(Component*, uint16_t& Key, TShiftState)
+void TForm1::FormKeyDown(Component*, uint16_t& Key, TShiftState Shift)
 {
-    // Modifiers are not looked at: a pedal or a held Shift turns pages all the same.
-    const uint16_t key = Key;
+    // A press runs the page action it is mapped to, as that action's own key. The Page Up presses a
+    // jump injects are the program's own and need no lookup.
+    const uint16_t key = Shift.Injected ? Key : PedalActionKey(Key, Shift);
     if (!IsPageKey(key))
         return;
     // Each branch tests its check mark when it is reached; exactly one of them acts.
