@@ -53,7 +53,7 @@ TPedalDialog::TPedalDialog(Component* Owner) : Form(Owner)
     SetBorderStyle(TFormBorderStyle::bsSingle);
     SetPosition(TPosition::poScreenCenter);
     SetFont(DialogFont());
-    SetClientSize(470, 392);
+    SetClientSize(470, 432);
 
     auto label = [this](const std::string& caption, int left, int top, int width) {
         auto* l = new Label(this);
@@ -74,38 +74,38 @@ TPedalDialog::TPedalDialog(Component* Owner) : Form(Owner)
     label("키", 150, 10, 150);
     for (size_t i = 0; i < kPageActions.size(); ++i) {
         const PageAction action = kPageActions[i];
-        const int top = 32 + static_cast<int>(i) * 46;
-        ActionLabels[i] = label(PageActionCaption(action), 12, top + 12, 130);
+        const int top = 32 + static_cast<int>(i) * 52;
+        ActionLabels[i] = label(PageActionCaption(action), 12, top + 16, 130);
         KeyLists[i] = new ListBox(this);
         KeyLists[i]->SetParent(this);
-        KeyLists[i]->SetBounds(150, top, 150, 42);
-        LearnButtons[i] = button("키 배우기", 310, top + 8, 72);
-        ClearButtons[i] = button("키 지우기", 388, top + 8, 72);
+        KeyLists[i]->SetBounds(150, top, 150, 48);
+        LearnButtons[i] = button("키 배우기", 310, top + 12, 72);
+        ClearButtons[i] = button("키 지우기", 388, top + 12, 72);
         LearnButtons[i]->OnClick = [this, action](Component*) { LearnClick(action); };
         ClearButtons[i]->OnClick = [this, action](Component*) { ClearClick(action); };
     }
 
-    StatusLabel = label("", 12, 264, 448);
-    PresetLabel = label("미리 정한 배치:", 12, 294, 110);
-    StandardButton = button("기본", 124, 290, 100);
-    ArrowPedalButton = button("화살표 페달", 232, 290, 110);
-    SpacePedalButton = button("스페이스 페달", 350, 290, 110);
+    StatusLabel = label("", 12, 296, 448);
+    PresetLabel = label("미리 정한 배치:", 12, 326, 110);
+    StandardButton = button("기본", 124, 322, 100);
+    ArrowPedalButton = button("화살표 페달", 232, 322, 110);
+    SpacePedalButton = button("스페이스 페달", 350, 322, 110);
     StandardButton->OnClick = [this](Component*) { PresetClick(PedalKeyMap::Standard()); };
     ArrowPedalButton->OnClick = [this](Component*) { PresetClick(PedalKeyMap::ArrowPedal()); };
     SpacePedalButton->OnClick = [this](Component*) { PresetClick(PedalKeyMap::SpacePedal()); };
 
     IgnoreHeldBox = new CheckBox(this);
     IgnoreHeldBox->SetParent(this);
-    IgnoreHeldBox->SetBounds(12, 324, 448, 18);
+    IgnoreHeldBox->SetBounds(12, 356, 448, 18);
     IgnoreHeldBox->SetCaption("누르고 있는 페달 무시 (누를 때마다 한 페이지)");
     KeepFocusBox = new CheckBox(this);
     KeepFocusBox->SetParent(this);
-    KeepFocusBox->SetBounds(12, 344, 448, 18);
+    KeepFocusBox->SetBounds(12, 376, 448, 18);
     KeepFocusBox->SetCaption("음악을 켠 뒤 키보드를 악보 창으로 되돌림");
 
-    OkButton = button("확인", 300, 364, 75);
+    OkButton = button("확인", 300, 400, 75);
     OkButton->SetOkGlyph(true);
-    CancelButton = button("취소", 385, 364, 75);
+    CancelButton = button("취소", 385, 400, 75);
     OkButton->OnClick = [this](Component* sender) { OkClick(sender); };
     CancelButton->OnClick = [this](Component* sender) { CancelClick(sender); };
 

@@ -78,6 +78,7 @@ const MenuRow kDesignedMenu[] = {
     {1, "mnuKeepRatio", "비율 유지", "", true, false},
     {1, "mnuCoda", "Coda/Segno 페이지 설정", "", false, false},
     {1, "mnuWarn", "경고음", "Ctrl+W", true, false},
+    {1, "mnuPedalKeys", "페달과 키 설정", "", true, false},
     {0, "N1", "-", "", true, false},
     {0, "mnuImgResizing", "이미지 크기 조정", "", false, false},
     {0, "N5", "-", "", true, false},
