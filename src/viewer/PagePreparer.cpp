@@ -70,11 +70,12 @@ void PagePreparer::Want(const std::vector<PageRecipe>& recipes)
     for (const PageRecipe& r : recipes) {
         if (std::any_of(next.begin(), next.end(), [&](const Wanted& w) { return w.recipe == r; }))
             continue;
+        // A page being made stays so. Any other is tried again (a page already made is found
+        // ready and skipped; one the window made itself, or that failed, is made anew).
         Wanted w{r, State::Waiting};
-        // A page already being made, or already tried, keeps its state.
         for (const Wanted& old : wanted_)
-            if (old.recipe == r)
-                w.state = old.state;
+            if (old.recipe == r && old.state == State::Making)
+                w.state = State::Making;
         next.push_back(std::move(w));
     }
     wanted_ = std::move(next);
