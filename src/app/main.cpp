@@ -1,9 +1,11 @@
 // Program entry: the four windows, each created once in a fixed order, then the message loop.
+#include "app/CommandLine.h"
 #include "dialogs/Coda.h"
 #include "dialogs/Resizing.h"
 #include "dialogs/Talvor.h"
 #include "platform/Application.h"
 #include "platform/Files.h"
+#include "platform/QtTranslations.h"
 #include "viewer/MainUnit.h"
 
 #include <QApplication>
@@ -19,27 +21,13 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #ifndef FOLIVANT_VERSION
 #define FOLIVANT_VERSION "1.0.1"
 #endif
 
 namespace {
-
-const char* const kUsage =
-    "Usage: folivant [PAGE-1 FILE]\n"
-    "Shows a score whose pages are bitmap files in one folder: NAME.BMP is page 1,\n"
-    "NAME1.BMP page 2, NAME2.BMP page 3 and so on. FILE names page 1; without it, open a\n"
-    "score from the menu (right mouse button, Ctrl+F).\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
-    "\n"
-    "사용법: folivant [1쪽 파일]\n"
-    "한 폴더 안의 비트맵 파일로 된 악보를 보여 줍니다: NAME.BMP가 1쪽, NAME1.BMP가 2쪽,\n"
-    "NAME2.BMP가 3쪽입니다. 1쪽 파일을 주면 바로 엽니다. 주지 않으면 메뉴(마우스 오른쪽 단추,\n"
-    "Ctrl+F)에서 악보를 여십시오.\n"
-    "  --help     이 도움말을 보입니다\n"
-    "  --version  버전을 보입니다\n";
 
 // The session's close request (SIGTERM, also SIGINT and SIGHUP) ends the program with the usual
 // shut-down at any moment: open message boxes are dismissed, the main window closes as its close
@@ -97,22 +85,24 @@ std::string BundledHelpText()
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
-int RunViewer(int& argc, char** argv)
+int RunViewer(char* programName, const std::string& scoreFile)
 {
-    QApplication app(argc, argv);   // takes Qt's own options (-platform ...) out of argv
+    // Qt sees the program's name only: the arguments are the program's own, read already.
+    int qtArgc = 1;
+    char* qtArgv[] = {programName, nullptr};
+    QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Folivant"));
     QApplication::setApplicationVersion(QStringLiteral(FOLIVANT_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("folivant"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/folivant/folivant.png")));
+    InstallKoreanQtTranslations();
     CatchCloseRequests();
 
     TApplication application;
     ListenForCloseRequests(&app);
     PrepareInstallDir(BundledHelpText());
 
-    // The argument's bytes as given: a file name need not be valid text.
-    const std::string firstArgument = argc > 1 ? argv[1] : "";
-    Form1 = new TForm1(firstArgument);
+    Form1 = new TForm1(scoreFile);
     Form2 = new TForm2;
     Form3 = new TForm3;
     Form4 = new TForm4;
@@ -134,18 +124,38 @@ int RunViewer(int& argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    // The arguments' bytes as given: a file name need not be valid text.
+    const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.action) {
+    case CommandLine::Action::Help:
         std::fputs(kUsage, stdout);
         return 0;
-    }
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    case CommandLine::Action::Version:
         std::puts("Folivant " FOLIVANT_VERSION);
         return 0;
+    case CommandLine::Action::Refuse:
+        std::fprintf(stderr, "folivant: %s\n\n%s", line.error.c_str(), kUsage);
+        return 2;
+    case CommandLine::Action::Run:
+        break;
     }
+    std::string scoreFile = line.file;
+    if (line.demo) {
+        scoreFile = DemoScorePath();
+        if (scoreFile.empty()) {
+            std::fputs("folivant: the demo score is not installed (share/folivant/demo/SONATA.BMP)\n",
+                       stderr);
+            return 1;
+        }
+    }
+    // The window says so too, in its own words; a terminal or a log gets it here.
+    if (!scoreFile.empty() && !FileExists(scoreFile))
+        std::fprintf(stderr, "folivant: %s: no such file\n", scoreFile.c_str());
+
     // The resources live in a static library; this registers them (global scope required).
     Q_INIT_RESOURCE(folivant);
     try {
-        return RunViewer(argc, argv);
+        return RunViewer(argv[0], scoreFile);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "folivant: %s\n", e.what());
         return 1;

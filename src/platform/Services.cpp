@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QTimer>
@@ -95,6 +96,22 @@ bool Ending(const std::string& text)
         std::fprintf(stderr, "folivant: %s\n", text.c_str());
     return true;
 }
+// Escape closes a window, as it closes the program's dialogs.
+class CloseOnEscape : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            watched->isWidgetType()) {
+            static_cast<QWidget*>(watched)->close();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 }   // namespace
 
@@ -113,7 +130,7 @@ void QtServices::beep(unsigned) { QApplication::beep(); }
 
 void QtServices::aboutBox(const std::string& title, const std::string& text, const Form* owner)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About ") + QtString(title),
+    QMessageBox box(QMessageBox::NoIcon, QtString(title) + QStringLiteral(" 정보"),
                     QtString(title) + QStringLiteral("\n\n") + QtString(text), QMessageBox::Ok, BoxParent(owner));
     box.setTextFormat(Qt::PlainText);
     const QIcon icon = QApplication::windowIcon();
@@ -130,15 +147,16 @@ void QtServices::showHelp(const std::string& helpFile, int, int)
         browser = new QTextBrowser();
         browser->setOpenExternalLinks(true);
         browser->resize(640, 720);
+        browser->installEventFilter(new CloseOnEscape(browser.data()));
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, browser.data(), &QObject::deleteLater);
     }
-    browser->setWindowTitle(AppTitle() + QStringLiteral(" - Help"));
+    browser->setWindowTitle(AppTitle() + QStringLiteral(" 도움말"));
     const QString path = QtString(helpFile.empty() ? std::string() : ResolvePath(helpFile));
     if (!path.isEmpty() && QFileInfo(path).isFile() && QFileInfo(path).isReadable()) {
         browser->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), QTextDocument::HtmlResource);
     } else {
         // The help engine reports a missing file in its own window.
-        browser->setHtml(QStringLiteral("<h2>Help</h2><p>Cannot find the help file %1.</p>")
+        browser->setHtml(QStringLiteral("<h2>도움말</h2><p>도움말 파일 %1을(를) 찾을 수 없습니다.</p>")
                              .arg(QtString(helpFile).toHtmlEscaped()));
     }
     browser->show();
@@ -149,8 +167,14 @@ void QtServices::showHelp(const std::string& helpFile, int, int)
 
 void QtServices::openDocument(const std::string& pathOrUrl, int)
 {
-    if (!pathOrUrl.empty())
-        QDesktopServices::openUrl(DocumentUrl(pathOrUrl));
+    if (pathOrUrl.empty())
+        return;
+    // The window says nothing (the program does not look at the result); a terminal or the
+    // session's log learns why nothing opened.
+    const QUrl url = DocumentUrl(pathOrUrl);
+    if (!QDesktopServices::openUrl(url))
+        std::fprintf(stderr, "folivant: nothing opened %s (is xdg-open, package xdg-utils, installed?)\n",
+                     url.toString().toLocal8Bit().constData());
 }
 
 bool QtServices::openFileDialog(OpenDialog& dialog)

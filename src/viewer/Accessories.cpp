@@ -6,7 +6,9 @@
 namespace {
 const char* const kAboutTitle = "Folivant Sheet Music Viewer";
 const char* const kAboutVersion = " Ver 1.000.001";
-const char* const kRightsNotice = "Copyright (C) TALVOR. All rights reserved.";
+// The program is free software under the MIT licence (LICENSE beside the sources, and in the
+// package's documentation).
+const char* const kRightsNotice = "Copyright (C) 2026 TALVOR. MIT License.";
 }   // namespace
 
 // The recording is looked for beside the score, then in a sibling folder named after its format;

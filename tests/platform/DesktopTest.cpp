@@ -3,6 +3,7 @@
 #include <filesystem>
 #include "platform/Dialogs.h"
 #include "platform/QtDesktop.h"
+#include "platform/QtTranslations.h"
 #include "platform/Services.h"
 #include "support/TestFiles.h"
 
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTextBrowser>
+#include <QtTest/QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -80,7 +82,8 @@ TEST(Desktop, HelpWindowShowsTheFileOrSaysItIsMissingAndIsReused)
     ASSERT_EQ(HelpWindows().size(), 1u);
     QTextBrowser* help = HelpWindows()[0];
     EXPECT_TRUE(help->isVisible());
-    EXPECT_TRUE(help->toPlainText().contains("Cannot find the help file"));
+    EXPECT_EQ(help->windowTitle(), QString("Folivant 도움말"));
+    EXPECT_TRUE(help->toPlainText().contains("찾을 수 없습니다"));
     EXPECT_TRUE(help->toPlainText().contains(QString::fromStdString(missing)));
 
     const std::string html = "<html><body><h1>Folivant</h1><p>Page Down turns the page.</p></body></html>";
@@ -89,7 +92,24 @@ TEST(Desktop, HelpWindowShowsTheFileOrSaysItIsMissingAndIsReused)
     ASSERT_EQ(HelpWindows().size(), 1u);
     EXPECT_EQ(HelpWindows()[0], help);
     EXPECT_TRUE(help->toPlainText().contains("Page Down turns the page."));
+
+    // Escape closes it; the next help command brings the same window back.
+    QTest::keyClick(help, Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible());
+    desktop.showHelp(missing, HELP_CONTENTS, 0);
+    EXPECT_TRUE(help->isVisible());
     help->close();
+}
+
+TEST(Desktop, QtsOwnTextsAreKorean)
+{
+    ASSERT_TRUE(InstallKoreanQtTranslations()) << "Debian package qt6-translations-l10n";
+    QMessageBox box(QMessageBox::NoIcon, "", "", QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString("취소"));
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QString("확인"));
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    EXPECT_EQ(dialog.labelText(QFileDialog::FileType), QString("파일 형식:"));
 }
 
 namespace {

@@ -38,7 +38,7 @@ TEST_F(AccessoriesTest, AboutShowsTitleWithVersionAndRightsNotice)
     Click(Form1->MnuAbout);
     ASSERT_EQ(services.abouts.size(), 1u);
     EXPECT_EQ(services.abouts[0].title, "Folivant Sheet Music Viewer Ver 1.000.001");
-    EXPECT_EQ(services.abouts[0].text, "Copyright (C) TALVOR. All rights reserved.");
+    EXPECT_EQ(services.abouts[0].text, "Copyright (C) 2026 TALVOR. MIT License.");
 }
 
 TEST_F(AccessoriesTest, MakerDialogIsOneWindowHoweverOftenTheCommandRuns)

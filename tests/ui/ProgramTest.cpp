@@ -40,6 +40,16 @@ bool WaitFor(const std::function<bool()>& condition, int milliseconds)
     return true;
 }
 
+// Starts the program headless with its own install folder.
+void Start(QProcess& program, const QStringList& arguments, const std::string& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("FOLIVANT_HOME", QString::fromStdString(home));
+    program.setProcessEnvironment(env);
+    program.start(FOLIVANT_BINARY, arguments);
+}
+
 // The folders the running windows keep their copies in.
 std::vector<std::string> WindowFolders(const std::string& workRoot)
 {
@@ -69,12 +79,8 @@ class RunningProgram {
 public:
     RunningProgram(const std::string& home, const std::string& argument)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("FOLIVANT_HOME", QString::fromStdString(home));
-        process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(FOLIVANT_BINARY, argument.empty() ? QStringList() : QStringList{QString::fromStdString(argument)});
+        Start(process, argument.empty() ? QStringList() : QStringList{QString::fromStdString(argument)}, home);
     }
     // SIGTERM, as the session's close request; true when the program ended normally with 0.
     bool Terminate()
@@ -151,6 +157,119 @@ TEST_F(ProgramTest, CloseRequestEndsTheProgramWithABoxOpenOrAFifoAsSettings)
         EXPECT_NE(program.Output().find("Unable to write to " + Home() + "Folivant.ini"), std::string::npos);
         EXPECT_TRUE(WindowFolders(WorkRoot()).empty());
     }
+}
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+// Runs the program to its end (the command-line answers come before any window).
+ProgramRun RunProgram(const QStringList& arguments, const std::string& home)
+{
+    QProcess program;
+    Start(program, arguments, home);
+    ProgramRun run;
+    if (!program.waitForFinished(30000)) {
+        program.kill();
+        program.waitForFinished();
+        return run;
+    }
+    run.exitCode = program.exitCode();
+    run.out = program.readAllStandardOutput().toStdString();
+    run.err = program.readAllStandardError().toStdString();
+    return run;
+}
+
+}   // namespace
+
+TEST_F(ProgramTest, CommandLineOptionsAreAnsweredOnTheTerminalAndOthersRefused)
+{
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* out;   // expected in stdout
+        const char* err;   // expected in stderr ("" when nothing is written there)
+    } cases[] = {
+        {{"--help"}, 0, "Usage: folivant [OPTION] [PAGE-1 FILE]", ""},
+        {{"-h", "SONATA.BMP"}, 0, "--demo", ""},
+        {{"--version"}, 0, "Folivant 1.", ""},
+        {{"-v"}, 0, "Folivant 1.", ""},
+        {{"--bogus"}, 2, "", "unknown option '--bogus'"},
+        // Options Qt would take for its own never reach it: refused like any other.
+        {{"-style=x.BMP"}, 2, "", "unknown option '-style=x.BMP'"},
+        {{"-platform", "xcb"}, 2, "", "unknown option '-platform'"},
+        {{"A.BMP", "B.BMP"}, 2, "", "one score at a time"},
+        {{"--demo", "A.BMP"}, 2, "", "--demo"},
+    };
+    for (const auto& c : cases) {
+        const std::string args = c.arguments.join(' ').toStdString();
+        const ProgramRun run = RunProgram(c.arguments, Home());
+        EXPECT_EQ(run.exitCode, c.exitCode) << args;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << args << ": " << run.out;
+        if (*c.err) {
+            EXPECT_NE(run.err.find(c.err), std::string::npos) << args << ": " << run.err;
+            EXPECT_NE(run.err.find("Usage: folivant"), std::string::npos) << args;
+            EXPECT_TRUE(run.out.empty()) << args;
+        } else {
+            EXPECT_TRUE(run.err.empty()) << args << ": " << run.err;
+        }
+    }
+    // Nothing was started: no settings file written.
+    EXPECT_FALSE(FileExists(Home() + "Folivant.ini"));
+}
+
+namespace {
+
+// Starts the program and reads what it writes to stderr while it runs, then ends it.
+std::string StderrOfRunningProgram(const QStringList& arguments, const std::string& home,
+                                   const std::string& awaited)
+{
+    QProcess program;
+    Start(program, arguments, home);
+    std::string err;
+    WaitFor(
+        [&] {
+            program.waitForReadyRead(100);
+            err += program.readAllStandardError().toStdString();
+            return err.find(awaited) != std::string::npos || program.state() != QProcess::Running;
+        },
+        20000);
+    program.kill();   // an error box may be waiting for an answer
+    program.waitForFinished(10000);
+    return err;
+}
+
+}   // namespace
+
+TEST_F(ProgramTest, MissingScoreIsReportedOnStderrAndTheDemoScoreOpens)
+{
+    const std::string missing = ScoresDir() + "NOWHERE.BMP";
+    EXPECT_NE(StderrOfRunningProgram({QString::fromStdString(missing)}, Home(), "no such file")
+                  .find(missing + ": no such file"),
+              std::string::npos);
+
+    // A file named like an option is opened after "--".
+    MakeScore("-style=x", 1);
+    QProcess program;
+    program.setWorkingDirectory(QString::fromStdString(ScoresDir() + "score"));
+    Start(program, {"--", "-style=x.BMP"}, Home());
+    ASSERT_TRUE(program.waitForStarted(10000));
+    EXPECT_TRUE(WaitFor([&] { return !FolderHolding(WorkRoot(), {"-style=x.BMP"}).empty(); }, 60000));
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(program.readAllStandardError().toStdString().find("folivant:"), std::string::npos);
+
+    // --demo opens the demo score of the source tree (the build's own program finds it there).
+    Start(program, {"--demo"}, Home());
+    ASSERT_TRUE(program.waitForStarted(10000));
+    EXPECT_TRUE(WaitFor([&] { return !FolderHolding(WorkRoot(), {"SONATA4.BMP"}).empty(); }, 60000));
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 #endif
