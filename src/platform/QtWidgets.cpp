@@ -330,25 +330,29 @@ constexpr int64_t kWholeConversionPixels = int64_t(16) << 20;
 }   // namespace
 
 // Where the whole picture lies in the control, and which part of it (in the picture's own
-// pixels) is visible there.
+// pixels) is visible there. Both in the screen's own pixels, so a picture is drawn one bitmap
+// pixel per screen pixel whatever the window system's scale (at scale 1 these are the control's
+// pixels).
 void ImageWidget::placement(QRect& target, QRect& visible) const
 {
     auto* image = static_cast<Image*>(control());
     const Bitmap& bitmap = image->Picture()->Bitmap();
     const int w = bitmap.Width(), h = bitmap.Height();
+    const qreal scale = devicePixelRatioF();
+    const QRect area(0, 0, qRound(width() * scale), qRound(height() * scale));
     if (image->Stretch()) {
-        target = rect();
+        target = area;
         visible = QRect(0, 0, w, h);
         return;
     }
     if (image->Center()) {
         // Integer halves truncated toward zero, so a picture larger than the control loses as
         // much on the left as on the right (one pixel less when the difference is odd).
-        target = QRect((width() - w) / 2, (height() - h) / 2, w, h);
+        target = QRect((area.width() - w) / 2, (area.height() - h) / 2, w, h);
     } else {
         target = QRect(0, 0, w, h);
     }
-    visible = target.intersected(rect()).translated(-target.topLeft());
+    visible = target.intersected(area).translated(-target.topLeft());
 }
 
 void ImageWidget::updateCache()
@@ -387,6 +391,8 @@ void ImageWidget::paintEvent(QPaintEvent*)
     if (!cacheWhole_ && !image->Stretch())
         target = visible.translated(target.topLeft());   // only the shown part was converted
     QPainter p(this);
+    const qreal scale = devicePixelRatioF();
+    p.scale(1 / scale, 1 / scale);   // placement() is in the screen's own pixels
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.drawImage(target, cache_);
 }
@@ -424,8 +430,11 @@ Form* FormWidget::form() const { return static_cast<Form*>(control()); }
 void FormWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // The widget's size as it is now, not the event's: a resize held back while the window was
+    // being shown can arrive carrying the size from before the window system maximised it (seen
+    // on Wayland), and no later event brings the real one.
     if (!applyingGeometry && form())
-        form()->WindowResized(event->size().width(), event->size().height());
+        form()->WindowResized(width(), height());
 }
 
 void FormWidget::moveEvent(QMoveEvent* event)
