@@ -176,8 +176,9 @@ void TForm4::ImgFiltering()
     ResizedImage->SetAlign(alClient);
     ResizedImage->SetParent(Panel2);
     Bitmap& result = ResizedImage->Picture()->Bitmap();
-    result.SetHeight(ResizedImage->Height());
-    result.SetWidth(ResizedImage->Width());
+    // In the screen's own pixels, as the page display draws a page.
+    result.SetHeight(ResizedImage->DeviceHeight());
+    result.SetWidth(ResizedImage->DeviceWidth());
     ResizedImage->SetStretch(true);
     const FilterEntry& mitchell = FilterTable[kMitchellFilterIndex];
     ResampleBitmap(Image1->Picture()->Bitmap(), result, mitchell.Kernel, mitchell.Support);

@@ -129,6 +129,17 @@ void Control::SetParent(WinControl* parent)
         parent_->Realign();
 }
 
+namespace {
+
+qreal DevicePixelRatio(const QWidget* widget)
+{
+    return widget ? widget->devicePixelRatioF() : qApp ? qApp->devicePixelRatio() : 1.0;
+}
+
+}   // namespace
+
+int Control::DevicePixels(int length) const { return qRound(length * DevicePixelRatio(widget_)); }
+
 void Control::SetLeft(int v) { SetBounds(v, top_, width_, height_); }
 void Control::SetTop(int v) { SetBounds(left_, v, width_, height_); }
 void Control::SetWidth(int v) { SetBounds(left_, top_, v, height_); }

@@ -107,6 +107,12 @@ public:
     void SetBounds(int left, int top, int width, int height);
     virtual int ClientWidth() const { return width_; }
     virtual int ClientHeight() const { return height_; }
+    // A length of this control in the screen's own pixels: times the scale the window system
+    // draws its window at (1 on an unscaled screen), rounded to the nearest pixel. A bitmap of
+    // DeviceWidth x DeviceHeight is drawn one bitmap pixel per screen pixel.
+    int DevicePixels(int length) const;
+    int DeviceWidth() const { return DevicePixels(width_); }
+    int DeviceHeight() const { return DevicePixels(height_); }
 
     TAlign Align() const { return align_; }
     void SetAlign(TAlign align);

@@ -58,7 +58,9 @@ Image* MakeOverlay(Image* pageImage, Panel* slot, Image*& overlay, int& scaled, 
     scaled = 1;
     overlay->SetAlign(alClient);
     overlay->SetParent(slot);
-    const int width = overlay->Width(), height = overlay->Height();
+    // In the screen's own pixels: on a scaled screen the page is resampled at the resolution it
+    // is shown at, not enlarged afterwards.
+    const int width = overlay->DeviceWidth(), height = overlay->DeviceHeight();
     Bitmap& bitmap = overlay->Picture()->Bitmap();
     if (IsReadyFor(ready, width, height)) {
         bitmap = *ready;
@@ -77,7 +79,7 @@ Image* MakeOverlay(Image* pageImage, Panel* slot, Image*& overlay, int& scaled, 
 void FillOverlay(Image* pageImage, Image* overlay, const Bitmap* ready, bool keepRatio)
 {
     Bitmap& target = overlay->Picture()->Bitmap();
-    if (!IsReadyFor(ready, overlay->Width(), overlay->Height()))
+    if (!IsReadyFor(ready, overlay->DeviceWidth(), overlay->DeviceHeight()))
         FillOverlayBitmap(pageImage->Picture()->Bitmap(), target, keepRatio);
     overlay->Picture()->Changed();
     Application->ProcessMessages();

@@ -78,8 +78,12 @@ PageRecipe TForm1::RecipeFor(bool leftSlot, const std::string& path, int turns) 
     recipe.scaled = mnuScale->Checked();
     if (recipe.scaled) {
         // A new overlay is client-aligned in its slot, so it covers what the slot's edges leave.
-        int left = 0, top = 0;
-        (leftSlot ? Panel1 : Panel2)->ClientAlignedRect(left, top, recipe.overlayWidth, recipe.overlayHeight);
+        // Its bitmap is made in the screen's own pixels.
+        const Panel* slot = leftSlot ? Panel1 : Panel2;
+        int left = 0, top = 0, width = 0, height = 0;
+        slot->ClientAlignedRect(left, top, width, height);
+        recipe.overlayWidth = slot->DevicePixels(width);
+        recipe.overlayHeight = slot->DevicePixels(height);
         recipe.keepRatio = mnuKeepRatio->Checked();
     }
     return recipe;
