@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSuite = FOLIVANT_BMPSUITE_DIR;
+// The environment variable of that name when set, else the folder the build was configured with.
+const fs::path kSuite = std::getenv("FOLIVANT_BMPSUITE_DIR") ? std::getenv("FOLIVANT_BMPSUITE_DIR")
+                                                             : FOLIVANT_BMPSUITE_DIR;
 
 // BMP (relative to the suite) -> reference rendering, from the suite's own table.
 std::map<std::string, std::string> References()
