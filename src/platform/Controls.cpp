@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 
@@ -1081,7 +1082,9 @@ void Form::FillScreenIfNotMaximized()
     const QRect avail = screen->availableGeometry();
     const QRect frame = w->frameGeometry();
     // A maximised window's frame covers the available area; allow for a window manager's border.
-    if (frame.width() >= avail.width() - 16 && frame.height() >= avail.height() - 16)
+    // A window larger than the screen (the designed size on a small or scaled screen) is not
+    // maximised either.
+    if (std::abs(frame.width() - avail.width()) <= 16 && std::abs(frame.height() - avail.height()) <= 16)
         return;
     w->setGeometry(avail);   // its resize event brings the new size back to the form
 }
