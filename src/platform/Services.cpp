@@ -15,9 +15,11 @@
 #include <QMessageBox>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTextBrowser>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 
 // --- Pieces without a desktop ------------------------------------------------------------------
@@ -239,7 +241,72 @@ void QtServices::reclaimFocus(Form& form, int waitMs)
     QTimer::singleShot(waitMs, watch, [watch] { watch->deleteLater(); });
 }
 
+namespace {
+
+// The copy's progress window: it appears only once the job has run for half a second. Being
+// modal, it lets the window system repaint while the job runs.
+class QtProgressWindow : public ProgressWindow {
+public:
+    QtProgressWindow(const std::string& text, bool cancellable) : text_(QtString(text)), cancellable_(cancellable) {}
+
+    bool Step(long long done, long long total) override
+    {
+        if (!dialog_) {
+            if (std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(500) ||
+                !qobject_cast<QApplication*>(QCoreApplication::instance()))
+                return true;
+            dialog_ = std::make_unique<QProgressDialog>(BoxParent());
+            dialog_->setWindowTitle(AppTitle());
+            dialog_->setLabelText(text_);
+            if (cancellable_)
+                dialog_->setCancelButtonText(QString::fromUtf8("취소"));
+            else
+                dialog_->setCancelButton(nullptr);
+            dialog_->setWindowModality(Qt::ApplicationModal);
+            dialog_->setRange(0, 1000);
+            dialog_->setMinimumDuration(0);
+        }
+        dialog_->setValue(int(std::min(1000LL, done * 1000 / std::max(1LL, total))));
+        return !dialog_->wasCanceled();
+    }
+
+private:
+    QString text_;
+    bool cancellable_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::unique_ptr<QProgressDialog> dialog_;
+};
+
+class RecordedProgressWindow : public ProgressWindow {
+public:
+    RecordedProgressWindow(RecordingServices& services, size_t index) : services_(services), index_(index) {}
+    bool Step(long long done, long long) override
+    {
+        RecordingServices::Progress& record = services_.progressWindows[index_];
+        if (record.cancellable && services_.cancelProgressAt && done >= *services_.cancelProgressAt)
+            record.cancelled = true;
+        return !record.cancelled;
+    }
+
+private:
+    RecordingServices& services_;
+    size_t index_;
+};
+
+}   // namespace
+
+std::unique_ptr<ProgressWindow> QtServices::progressWindow(const std::string& text, bool cancellable)
+{
+    return std::make_unique<QtProgressWindow>(text, cancellable);
+}
+
 // --- RecordingServices -------------------------------------------------------------------------
+
+std::unique_ptr<ProgressWindow> RecordingServices::progressWindow(const std::string& text, bool cancellable)
+{
+    progressWindows.push_back({text, cancellable});
+    return std::make_unique<RecordedProgressWindow>(*this, progressWindows.size() - 1);
+}
 
 void RecordingServices::Clear()
 {
@@ -251,6 +318,7 @@ void RecordingServices::Clear()
     abouts.clear();
     fileDialogs.clear();
     focusReclaims.clear();
+    progressWindows.clear();
 }
 
 int RecordingServices::messageBox(const std::string& text, const std::string& caption, unsigned flags)

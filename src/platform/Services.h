@@ -3,6 +3,7 @@
 // opening documents and links, the open-file dialog and the error report. The Qt implementation
 // talks to the desktop; the recording fake keeps a log and answers from a script, for tests.
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,14 @@ constexpr int IDOK = 1, IDCANCEL = 2;
 constexpr int SW_SHOWNORMAL = 1, SW_MINIMIZE = 6;
 // Help commands.
 constexpr int HELP_CONTENTS = 3;
+
+// The progress window of a long job (copying or importing a score).
+class ProgressWindow {
+public:
+    virtual ~ProgressWindow() = default;
+    // done of total steps so far; false once the user has asked to cancel.
+    virtual bool Step(long long done, long long total) = 0;
+};
 
 class Services {
 public:
@@ -40,6 +49,9 @@ public:
     // if that happens within waitMs (a document just opened brings up its program's window).
     // A newer request replaces an older one that is still waiting.
     virtual void reclaimFocus(Form& form, int waitMs) = 0;
+    // The progress window of a job that starts now: it appears once the job has run for half a
+    // second, with a cancel button when the job can be cancelled, and goes with the object.
+    virtual std::unique_ptr<ProgressWindow> progressWindow(const std::string& text, bool cancellable) = 0;
 };
 
 // The real desktop, on Qt.
@@ -53,6 +65,7 @@ public:
     bool openFileDialog(OpenDialog& dialog) override;
     void reportError(const std::string& message) override;
     void reclaimFocus(Form& form, int waitMs) override;
+    std::unique_ptr<ProgressWindow> progressWindow(const std::string& text, bool cancellable) override;
 };
 
 // For tests: records every request and answers dialogs from scripted queues.
@@ -85,6 +98,9 @@ public:
     // take the front of fileAnswers (std::nullopt = cancelled; cancelled when empty).
     std::deque<int> messageAnswers;
     std::deque<std::optional<std::string>> fileAnswers;
+    // Progress windows answer "cancel" once a step reports at least this many done (never when
+    // unset).
+    std::optional<long long> cancelProgressAt;
 
     std::vector<unsigned> beeps;
     std::vector<Message> messages;
@@ -94,6 +110,12 @@ public:
     std::vector<About> abouts;
     std::vector<FileDialog> fileDialogs;
     std::vector<FocusReclaim> focusReclaims;
+    struct Progress {
+        std::string text;
+        bool cancellable;
+        bool cancelled = false;
+    };
+    std::vector<Progress> progressWindows;
 
     void Clear();   // forgets what was recorded; the scripted answers stay
 
@@ -105,4 +127,5 @@ public:
     bool openFileDialog(OpenDialog& dialog) override;
     void reportError(const std::string& message) override;
     void reclaimFocus(Form& form, int waitMs) override;
+    std::unique_ptr<ProgressWindow> progressWindow(const std::string& text, bool cancellable) override;
 };

@@ -1,9 +1,15 @@
 // folivant-bmp: looks at, resizes and turns BMP pages from the command line, with the same
-// resampler and quarter turn the viewer uses.
+// resampler and quarter turn the viewer uses, and makes BMP pages of PDF and image scores as the
+// viewer does when it opens them.
 #include "imaging/ImgFlip.h"
 #include "imaging/resample.h"
 #include "platform/Bitmap.h"
 #include "platform/Exception.h"
+#ifdef FOLIVANT_IMPORT
+#include "platform/ScoreImport.h"
+
+#include <sys/stat.h>
+#endif
 
 #include <cctype>
 #include <cstdint>
@@ -26,6 +32,9 @@ void PrintUsage(std::ostream& out)
            "  folivant-bmp info FILE\n"
            "  folivant-bmp resample FILTER IN OUT WIDTH HEIGHT\n"
            "  folivant-bmp rotate IN OUT N\n"
+#ifdef FOLIVANT_IMPORT
+           "  folivant-bmp import [--dpi N | --screen WIDTHxHEIGHT] FILE OUTDIR\n"
+#endif
            "\n"
            "info      prints the size and pixel format of a BMP file.\n"
            "resample  resizes IN to WIDTH x HEIGHT pixels through FILTER and writes OUT as a 24-bit BMP.\n"
@@ -34,7 +43,15 @@ void PrintUsage(std::ostream& out)
         out << ' ' << f.Name;
     out << " (the viewer uses Mitchell).\n"
            "rotate    turns IN by N quarter turns counter-clockwise (3 is one turn clockwise) and writes\n"
-           "          OUT in the pixel format of IN.\n";
+           "          OUT in the pixel format of IN.\n"
+#ifdef FOLIVANT_IMPORT
+           "import    makes the pages of a score kept as a PDF file, a TIFF file of several images or one\n"
+           "          image per page (NAME.png, NAME1.png ...; .jpg, .jpeg, .tif, .tiff too) into BMP pages\n"
+           "          NAME.BMP, NAME1.BMP ... in OUTDIR, as the viewer does when it opens FILE. PDF pages are\n"
+           "          rendered at N dots per inch, or at what a screen of WIDTHxHEIGHT pixels needs, and by\n"
+           "          default at 300 dpi.\n"
+#endif
+           ;
 }
 
 int UsageError(const std::string& message)
@@ -158,6 +175,52 @@ int Rotate(const std::vector<std::string>& args)
     return 0;
 }
 
+#ifdef FOLIVANT_IMPORT
+int Import(const std::vector<std::string>& args)
+{
+    ImportOptions options;
+    options.dpi = kMaxPdfDpi;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--dpi" && i + 1 < args.size()) {
+            int dpi = 0;
+            if (!ParseCount(args[++i], 1, 1200, dpi))
+                return UsageError("--dpi takes a whole number from 1 to 1200");
+            options.dpi = dpi;
+        } else if (args[i] == "--screen" && i + 1 < args.size()) {
+            const std::string size = args[++i];
+            const size_t x = size.find('x');
+            int width = 0, height = 0;
+            if (x == std::string::npos || !ParseCount(size.substr(0, x), 1, 100000, width) ||
+                !ParseCount(size.substr(x + 1), 1, 100000, height))
+                return UsageError("--screen takes WIDTHxHEIGHT in pixels");
+            options.screen = ScreenSize{width, height, 1.0};
+            options.dpi = 0;
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (files.size() != 2)
+        return UsageError("import takes FILE OUTDIR");
+    if (!IsImportableScore(files[0]))
+        return UsageError("FILE must be a .pdf, .png, .jpg, .jpeg, .tif or .tiff file");
+    struct stat st;
+    if (::stat(files[1].c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::cerr << kProgram << ": " << files[1] << ": not a folder\n";
+        return kExitFailure;
+    }
+    ImportResult result = ImportScore(files[0], files[1], ImportedScoreName(files[0]), options);
+    if (result.status != ImportResult::Imported || !result.pages->Commit()) {
+        std::cerr << kProgram << ": " << files[0] << ": "
+                  << (result.message.empty() ? kImportWriteFailedMessage : result.message) << "\n";
+        return kExitFailure;
+    }
+    for (const std::string& name : result.pages->PageNames())
+        std::cout << name << "\n";
+    return 0;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -178,6 +241,10 @@ int main(int argc, char** argv)
             return Resample(args);
         if (command == "rotate")
             return Rotate(args);
+#ifdef FOLIVANT_IMPORT
+        if (command == "import")
+            return Import(args);
+#endif
         return UsageError("unknown command '" + command + "'");
     } catch (const Exception& e) {
         std::cerr << kProgram << ": " << e.Message() << "\n";

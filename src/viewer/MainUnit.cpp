@@ -15,6 +15,11 @@ TForm1* Form1 = nullptr;
 const char* const kMainCaption = "폴리반(Folivant)";
 const char* const kDeleteFailedMessage = "임시파일 삭제를 실패했습니다.";
 const char* const kCopyFailedMessage = "작업파일 복사를 실패했습니다.";
+const char* const kScoreFilter =
+    "모든 악보(*.bmp;*.pdf;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.afn)|*.bmp;*.pdf;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.afn|"
+    "Bitmap 파일(*.bmp)|*.bmp|PDF 파일(*.pdf)|*.pdf|"
+    "이미지 파일(*.png;*.jpg;*.jpeg;*.tif;*.tiff)|*.png;*.jpg;*.jpeg;*.tif;*.tiff|"
+    "연결자 파일(*.afn)|*.afn";
 const char* const kSettingsSection = "Folivant";
 
 namespace {
@@ -204,7 +209,7 @@ void TForm1::CreateDesign()
 
     OpenDialog1 = new OpenDialog(this);
     OpenDialog1->Name = "OpenDialog1";
-    OpenDialog1->Filter = "Bitmap 파일(*.bmp)|*.bmp|연결자 파일(*.afn)|*.afn";
+    OpenDialog1->Filter = kScoreFilter;
     OpenDialog2 = new OpenDialog(this);
     OpenDialog2->Name = "OpenDialog2";
     OpenDialog2->Filter =

@@ -28,6 +28,7 @@ class PagePreparer;
 struct PageRecipe;
 
 class TPedalDialog;
+class StagedScore;
 
 class TForm1 : public Form {
 public:
@@ -228,7 +229,11 @@ private:
     // Opening helpers shared by the open command and the command-line opening.
     void EnableScoreItems();                       // the eight items an opening enables
     void TakeOpenedFile(const std::string& path);  // OpenedFile, CopyPattern, SourceDir
-    void CopyScoreToWork();                        // copy request; message on failure
+    // The pages of a score file to import, made in the work folder's staging place; a message and
+    // nothing when the import fails, nothing when it is cancelled.
+    std::unique_ptr<StagedScore> ImportPages(const std::string& file, bool cancellable);
+    // Imported pages moved into place, else the copy request; message on failure.
+    void CopyScoreToWork(StagedScore* imported = nullptr);
     void NameScore();                              // TempName, WorkBase, ScoreName, caption
     void PresentOpenedScore();                     // page 1 (and 2) by the checked mode item
     std::string WorkFolder() const;                // WorkDir without its trailing '/'
@@ -260,6 +265,7 @@ int CentreModeSize(int clientWidth, int factor);
 extern const char* const kMainCaption;          // "폴리반(Folivant)"
 extern const char* const kDeleteFailedMessage;  // the work copies could not be deleted
 extern const char* const kCopyFailedMessage;    // the score could not be copied to the work folder
+extern const char* const kScoreFilter;          // the open dialog's filter: all scores first
 extern const char* const kSettingsSection;      // "Folivant"
 
 extern TForm1* Form1;

@@ -4,14 +4,23 @@
 // The work folder is the only place anything is written: copies go there, deletions name it as
 // their folder, and the attribute walk follows paths built from WorkDir. The score's own folder
 // is only ever read.
+//
+// A PDF, a TIFF of several images or a set of image pages is imported instead of copied: its
+// pages are made as BMP pages in a hidden folder inside the work folder first, and only once all
+// of them are there does the opening go on as for a copied score, moving them into place where
+// the copy would have put its copies. A cancelled or failed import thus leaves everything as a
+// cancelled open dialog does.
 #include "viewer/MainUnit.h"
 
 #include "dialogs/Coda.h"
 #include "platform/Files.h"
+#include "platform/ScoreImport.h"
 
 namespace {
 
 void ShowFailure(const char* text) { Application->MessageBox(text, Application->Title, MB_OK); }
+
+const char* const kImportingText = "악보 페이지를 만드는 중입니다...";
 
 }   // namespace
 
@@ -31,10 +40,24 @@ void TForm1::TakeOpenedFile(const std::string& path)
     CopyPattern += "*.bmp";
 }
 
-void TForm1::CopyScoreToWork()
+std::unique_ptr<StagedScore> TForm1::ImportPages(const std::string& file, bool cancellable)
+{
+    std::unique_ptr<ProgressWindow> window = Application->services().progressWindow(kImportingText, cancellable);
+    ImportOptions options;
+    options.screen = PrimaryScreenSize();
+    ImportResult result = ImportScore(file, WorkDir, ImportedScoreName(file), options,
+                                      [&window](int done, int total) { return window->Step(done, total); });
+    window.reset();
+    if (result.status == ImportResult::Failed)
+        ShowFailure(result.message.c_str());
+    return std::move(result.pages);
+}
+
+void TForm1::CopyScoreToWork(StagedScore* imported)
 {
     DropPrepared();
-    if (ShellCopy(CopyPattern, WorkFolder()) != 0)
+    const int failed = imported ? !imported->Commit() : ShellCopy(CopyPattern, WorkFolder());
+    if (failed != 0)
         ShowFailure(kCopyFailedMessage);
 }
 
@@ -42,9 +65,10 @@ void TForm1::NameScore()
 {
     std::string name = UpperCaseAscii(ExtractFileName(OpenedFile));
     const std::string workPath = WorkDir + name;
-    name = CutLastFour(name);
+    // An imported score's pages are named without its extension, whatever its length (.tiff).
+    name = IsImportableScore(OpenedFile) ? ImportedScoreName(OpenedFile) : CutLastFour(name);
     TempName = name;
-    WorkBase = CutLastFour(workPath);
+    WorkBase = IsImportableScore(OpenedFile) ? WorkDir + name : CutLastFour(workPath);
     ScoreName = name;
     SetCaption(Caption() + "..." + name);
 }
@@ -81,7 +105,9 @@ void TForm1::mnuFileLoadClick(Component*)
         mnuScale->SetEnabled(true);
     mnuImgResizing->SetEnabled(true);
 
-    if (OpenDialog1->Execute()) {
+    std::unique_ptr<StagedScore> imported;
+    if (OpenDialog1->Execute() &&
+        (!IsImportableScore(OpenDialog1->FileName) || (imported = ImportPages(OpenDialog1->FileName, true)))) {
         ScoreLoaded = 1;
         WorkChanged = 0;
         EnableScoreItems();
@@ -92,7 +118,7 @@ void TForm1::mnuFileLoadClick(Component*)
             ShowFailure(kDeleteFailedMessage);
 
         TakeOpenedFile(OpenDialog1->FileName);
-        CopyScoreToWork();
+        CopyScoreToWork(imported.get());
         NameScore();
         PresentOpenedScore();
     }
@@ -159,12 +185,16 @@ void TForm1::PresentOpenedScore()
 
 void TForm1::CommandLineOpen(const std::string& argument)
 {
+    std::unique_ptr<StagedScore> imported;
+    // A score that cannot be imported opens nothing, as if no file had been named.
+    if (IsImportableScore(argument) && !(imported = ImportPages(argument, true)))
+        return;
     ScoreLoaded = 1;
     EnableScoreItems();
 
     TakeOpenedFile(argument);
     // No deletion first: a fresh run owns no copies yet.
-    CopyScoreToWork();
+    CopyScoreToWork(imported.get());
     NameScore();
 
     const std::string firstPage = WorkBase + ".BMP";
@@ -207,9 +237,16 @@ void TForm1::CommandLineOpen(const std::string& argument)
 void TForm1::FileCopy()
 {
     DropPrepared();
-    const std::string pattern = CutLastFour(OpenedFile) + "*.bmp";
-    if (ShellCopy(pattern, WorkFolder()) != 0)
-        ShowFailure(kCopyFailedMessage);
+    if (IsImportableScore(OpenedFile)) {
+        // The open score's pages are made again; their old copies are already gone, so there is
+        // nothing to go back to and the job cannot be cancelled.
+        if (std::unique_ptr<StagedScore> imported = ImportPages(OpenedFile, false))
+            CopyScoreToWork(imported.get());
+    } else {
+        const std::string pattern = CutLastFour(OpenedFile) + "*.bmp";
+        if (ShellCopy(pattern, WorkFolder()) != 0)
+            ShowFailure(kCopyFailedMessage);
+    }
     FileAttrSetFunc();
 
     // Fresh copies replace whatever the overlays were built from: auto-scale goes off.

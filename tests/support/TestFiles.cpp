@@ -84,3 +84,20 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
     if (!out)
         throw std::runtime_error("cannot write " + path);
 }
+
+std::set<std::string> EntryNames(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::map<std::string, std::vector<uint8_t>> FileContents(const std::string& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> contents;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file())
+            contents[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+    return contents;
+}

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,3 +35,7 @@ Bitmap MakePatternBitmap(int width, int height, uint32_t seed = 1);
 // Whole file contents; empty when the file cannot be read.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Names of the entries directly in a folder, and the contents of its files by name.
+std::set<std::string> EntryNames(const std::string& folder);
+std::map<std::string, std::vector<uint8_t>> FileContents(const std::string& folder);

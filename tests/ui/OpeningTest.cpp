@@ -71,7 +71,11 @@ TEST_F(ViewerTest, FirstOpeningEmptiesTheWorkFolderAndShowsTwoPages)
     EXPECT_TRUE(services.messages.empty());
     EXPECT_TRUE(services.errors.empty());
     ASSERT_EQ(services.fileDialogs.size(), 1u);
-    EXPECT_EQ(services.fileDialogs[0].filter, "Bitmap 파일(*.bmp)|*.bmp|연결자 파일(*.afn)|*.afn");
+    // Every kind of score first, then each kind on its own.
+    EXPECT_EQ(services.fileDialogs[0].filter,
+              "모든 악보(*.bmp;*.pdf;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.afn)|*.bmp;*.pdf;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.afn|"
+              "Bitmap 파일(*.bmp)|*.bmp|PDF 파일(*.pdf)|*.pdf|"
+              "이미지 파일(*.png;*.jpg;*.jpeg;*.tif;*.tiff)|*.png;*.jpg;*.jpeg;*.tif;*.tiff|연결자 파일(*.afn)|*.afn");
 }
 
 TEST_F(ViewerTest, MixedCaseScoreCopiesEveryBitmapAndFindsPagesByUpperCasePaths)

@@ -175,7 +175,7 @@ TEST_F(ViewerTest, DesignedWindowMenuAndSlots)
         EXPECT_FALSE(s.picture->Enabled());
         EXPECT_EQ(s.picture->Cursor(), crHandPoint);
     }
-    EXPECT_EQ(Form1->OpenDialog1->Filter, "Bitmap 파일(*.bmp)|*.bmp|연결자 파일(*.afn)|*.afn");
+    EXPECT_EQ(Form1->OpenDialog1->Filter, kScoreFilter);   // its texts: OpeningTest
     EXPECT_EQ(Form1->OpenDialog2->Filter,
               "MP3 file(*.mp3)|*.mp3|Wave file(*.wav)|*.wav|Real Audio file(*.ram)|*.ram|Midi file(*.mid)|*.mid");
 }
