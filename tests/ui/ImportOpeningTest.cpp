@@ -89,9 +89,10 @@ TEST_F(ImportOpeningTest, APdfOpensLikeABmpScoreAndThePageKeysReachItsEnd)
     }
     EXPECT_EQ(FileContents(ScoresDir() + "pdf"), scoreFolder);
 
-    // Exit empties the work folder of the score's pages.
+    // Exit takes the score's pages out of the work folder.
+    const std::string work = WorkDir();
     DestroyForms();
-    EXPECT_TRUE(EntryNames(WorkDir()).empty());
+    EXPECT_TRUE(!fs::exists(work) || EntryNames(work).empty());
 }
 
 TEST_F(ImportOpeningTest, PageSetAndTiffOpenInEveryMode)
