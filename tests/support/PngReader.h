@@ -1,7 +1,8 @@
 #pragma once
-// A small PNG reader for tests that compare decoded bitmaps with reference renderings.
-// Non-interlaced images of every colour type and depth; text, colour-space and other ancillary
-// chunks are ignored. Channels keep 16-bit precision (8-bit values are scaled by 257).
+// PNG files read through libpng, for tests that compare decoded bitmaps with reference renderings.
+// Every colour type, depth and interlacing; text, colour-space and other ancillary chunks are
+// ignored (no gamma or colour conversion). Channels keep 16-bit precision (8-bit values are
+// scaled by 257).
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,3 @@ struct PngImage {
 
 // Raises std::runtime_error for anything it cannot read.
 PngImage ReadPng(const std::string& path);
-
-// A zlib stream (2-byte header, deflate data) to bytes.
-std::vector<uint8_t> Inflate(const std::vector<uint8_t>& zlibStream);
