@@ -82,8 +82,8 @@ bool FitsPageLimits(long long width, long long height, int bitsPerPixel)
 {
     if (width <= 0 || height <= 0 || width > Bitmap::kMaxSide || height > Bitmap::kMaxSide)
         return false;
-    const unsigned long long stride = ((unsigned long long)width * bitsPerPixel + 31) / 32 * 4;
-    return stride * (unsigned long long)height <= Bitmap::kMaxBytes;
+    const unsigned long long stride = (static_cast<unsigned long long>(width) * bitsPerPixel + 31) / 32 * 4;
+    return stride * static_cast<unsigned long long>(height) <= Bitmap::kMaxBytes;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -158,8 +158,8 @@ TEST_P(ResampleFastPath, OtherPixelFormatsGiveTheSameBytes)
 
 INSTANTIATE_TEST_SUITE_P(Isa, ResampleFastPath,
                          ::testing::Values(ResampleIsa::Portable, ResampleIsa::Avx2, ResampleIsa::Avx512),
-                         [](const ::testing::TestParamInfo<ResampleIsa>& info) {
-                             return std::string(ResampleIsaName(info.param));
+                         [](const ::testing::TestParamInfo<ResampleIsa>& test) {
+                             return std::string(ResampleIsaName(test.param));
                          });
 
 TEST(ResampleFast, TooSmallSourceAndEmptyDestinations)

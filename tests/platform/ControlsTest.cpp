@@ -143,7 +143,7 @@ TEST_F(ControlsTest, EdgesAreLaidOutTopBottomLeftRightThenClientFillsTheRest)
     EXPECT_EQ(BoundsOf(right), (Rect{160, 10, 40, 70}));
     EXPECT_EQ(BoundsOf(client), (Rect{30, 10, 130, 70}));
     // The widgets show exactly our geometry.
-    for (Control* c : {(Control*)top, (Control*)bottom, (Control*)left, (Control*)right, (Control*)client})
+    for (Panel* c : {top, bottom, left, right, client})
         EXPECT_EQ(WidgetBoundsOf(c), BoundsOf(c));
 }
 

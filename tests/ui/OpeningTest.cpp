@@ -397,8 +397,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, MenuOpeningModeTest,
                          ::testing::Values(MenuOpenCase{"1", 1, 0}, MenuOpenCase{"2", 2, 0},
                                            MenuOpenCase{"3", 2, 0}, MenuOpenCase{"4", 2, 1},
                                            MenuOpenCase{"5", 2, 3}),
-                         [](const ::testing::TestParamInfo<MenuOpenCase>& info) {
-                             return std::string("Mode") + info.param.mode;
+                         [](const ::testing::TestParamInfo<MenuOpenCase>& test) {
+                             return std::string("Mode") + test.param.mode;
                          });
 
 // ---------------------------------------------------------------------------------------------
@@ -456,8 +456,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, CommandLineOpeningTest,
                                            // the score is shown all the same.
                                            CommandLineCase{"ERROR", 1, 0, 1}, CommandLineCase{"7", 1, 0, 1},
                                            CommandLineCase{"", 1, 0, 1}),
-                         [](const ::testing::TestParamInfo<CommandLineCase>& info) {
-                             return std::string("Mode") + info.param.mode;
+                         [](const ::testing::TestParamInfo<CommandLineCase>& test) {
+                             return std::string("Mode") + test.param.mode;
                          });
 
 TEST_F(ViewerTest, CommandLineScoreWithoutPageOneIsReportedAndTheWindowIsMade)

@@ -266,8 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"ERROR", "0", "mnuDualPage", true, true, true, true, alRight, 426, 426, -1},
                       ModeCase{"7", "0", "mnuDualPage", true, true, true, true, alRight, 426, 426, -1},
                       ModeCase{"", "0", "mnuDualPage", true, true, true, true, alRight, 426, 426, -1}),
-    [](const ::testing::TestParamInfo<ModeCase>& info) {
-        std::string v = info.param.value;
+    [](const ::testing::TestParamInfo<ModeCase>& test) {
+        std::string v = test.param.value;
         return v.empty() ? std::string("Empty") : "Value" + v;
     });
 
