@@ -5,6 +5,7 @@
 #include "support/TestFiles.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -360,6 +361,19 @@ TEST(Files, InstallDirFollowsTheEnvironment)
         EnvVar a("FOLIVANT_HOME", c.home), b("XDG_DATA_HOME", c.xdg), h("HOME", c.userHome);
         EXPECT_EQ(InstallDir(), c.expected);
     }
+}
+
+// A test run keeps the user's own folders out of reach: the home and the XDG folders, and with
+// them the default install folder, lie in a temporary folder of its own.
+TEST(Files, TestRunsKeepTheUsersFoldersOutOfReach)
+{
+    const std::string temp = fs::temp_directory_path().string();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const char* value = std::getenv(name);
+        ASSERT_NE(value, nullptr) << name;
+        EXPECT_EQ(std::string(value).rfind(temp, 0), 0u) << name << "=" << value;
+    }
+    EXPECT_EQ(InstallDir().rfind(temp, 0), 0u) << InstallDir();
 }
 
 TEST(Files, PrepareInstallDirCreatesFoldersAndPlacesHelpOnce)

@@ -1,6 +1,7 @@
 #include "support/TestFiles.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -34,6 +35,31 @@ TempDir::~TempDir()
          it.increment(ec))
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path_, ec);
+}
+
+PrivateUserFolders::PrivateUserFolders()
+{
+    const char* home = std::getenv("HOME");
+    if (home && *home && !std::getenv("XAUTHORITY")) {
+        const std::string authority = std::string(home) + "/.Xauthority";
+        if (fs::exists(authority))
+            setenv("XAUTHORITY", authority.c_str(), 1);
+    }
+    const struct {
+        const char *variable, *folder;
+    } folders[] = {
+        {"HOME", "home"},
+        {"XDG_CONFIG_HOME", "home/.config"},
+        {"XDG_DATA_HOME", "home/.local/share"},
+        {"XDG_CACHE_HOME", "home/.cache"},
+        {"XDG_STATE_HOME", "home/.local/state"},
+    };
+    for (const auto& f : folders) {
+        const fs::path path = dir_.Path() / f.folder;
+        fs::create_directories(path);
+        setenv(f.variable, path.c_str(), 1);
+    }
+    unsetenv("FOLIVANT_HOME");
 }
 
 Bitmap MakeBitmap24(int width, int height, const std::function<RGBQuad(int x, int y)>& colour)

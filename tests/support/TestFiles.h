@@ -26,6 +26,19 @@ private:
     std::filesystem::path path_;
 };
 
+// For a test program's life: HOME and the XDG user folders (configuration, data, cache, state)
+// point into a fresh temporary folder, removed at the end, so nothing the tests run (Qt's own
+// dialog settings, the install folder and its settings file by default) reaches the user's real
+// files. FOLIVANT_HOME is cleared, so the install folder defaults into it too; an X server's
+// authority file keeps being found where the real home had it.
+class PrivateUserFolders {
+public:
+    PrivateUserFolders();
+
+private:
+    TempDir dir_;
+};
+
 // A 24-bit bitmap whose pixel (x, y) is colour(x, y) as B, G, R.
 Bitmap MakeBitmap24(int width, int height, const std::function<RGBQuad(int x, int y)>& colour);
 
