@@ -2,7 +2,7 @@
 // The synthetic score page the benchmarks work on: A4 at 300 dpi (2480 x 3508, 24 bits), white
 // paper with a faint grain, a title block, twelve five-line staves with bar lines, note heads and
 // stems, so the filters see edges at every scale. The same seed gives the same page every time.
-#include "platform/Bitmap.h"
+#include "image/Bitmap.h"
 
 #include <algorithm>
 #include <cstdint>

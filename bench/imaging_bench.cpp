@@ -7,7 +7,7 @@
 
 #include "imaging/ImgFlip.h"
 #include "imaging/resample.h"
-#include "platform/Bitmap.h"
+#include "image/Bitmap.h"
 
 #include <benchmark/benchmark.h>
 

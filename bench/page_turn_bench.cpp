@@ -18,10 +18,11 @@
 #include "dialogs/Resizing.h"
 #include "dialogs/Talvor.h"
 #include "imaging/resample.h"
-#include "platform/Application.h"
-#include "platform/Services.h"
-#include "viewer/MainUnit.h"
+#include "desktop/Application.h"
+#include "desktop/Services.h"
+#include "mainwindow/MainUnit.h"
 #include "viewer/PagePreparer.h"
+#include "support/RecordingServices.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -96,8 +97,8 @@ int RunWalk(const Walk& walk, bool prepare, Summary& summary)
     app.SetServices(&services);
     Form1 = new TForm1();
     Form2 = new TForm2();
-    Form3 = new TForm3();
-    Form4 = new TForm4();
+    Form3 = new TForm3(*Form1);
+    Form4 = new TForm4(*Form1, [](bool cancelled) { Form1->ResizingToolClosed(cancelled); });
     Form1->SetWindowState(TWindowState::wsNormal);
     Form1->SetClientSize(walk.clientWidth, walk.clientHeight);
 

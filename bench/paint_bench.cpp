@@ -2,7 +2,7 @@
 // it, for the formats scanned pages come in (1 and 8 bits through their palette, and 24 bits).
 #include "Page.h"
 
-#include "platform/QtWidgets.h"
+#include "widgets/QtWidgets.h"
 
 #include <benchmark/benchmark.h>
 

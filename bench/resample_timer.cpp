@@ -7,7 +7,7 @@
 #include "Page.h"
 
 #include "imaging/resample.h"
-#include "platform/Bitmap.h"
+#include "image/Bitmap.h"
 
 #include <chrono>
 #include <cstdio>

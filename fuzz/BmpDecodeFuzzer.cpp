@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the BMP decoder. Every input must either decode or be refused as not
 // valid; whatever decodes must be a consistent bitmap that survives conversion and a save/load
 // round trip unchanged.
-#include "platform/Bitmap.h"
-#include "platform/BmpCodec.h"
-#include "platform/Exception.h"
+#include "image/Bitmap.h"
+#include "image/BmpCodec.h"
+#include "image/Exception.h"
 
 #include <cstdint>
 #include <cstdlib>

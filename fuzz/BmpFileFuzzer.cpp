@@ -2,9 +2,9 @@
 // Bitmap::LoadFromFile (headers read first, uncompressed rows read straight into the bitmap, the
 // storage of the previous page reused). The result must be exactly what decoding the same bytes
 // in memory gives: the same bitmap, or the same refusal.
-#include "platform/Bitmap.h"
-#include "platform/BmpCodec.h"
-#include "platform/Exception.h"
+#include "image/Bitmap.h"
+#include "image/BmpCodec.h"
+#include "image/Exception.h"
 
 #include <cstdint>
 #include <cstdio>

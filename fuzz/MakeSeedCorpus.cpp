@@ -1,7 +1,7 @@
 // Writes the fuzzer's seed corpus: small BMPs of every pixel format saved by our own encoder,
 // and a few written byte by byte for what the encoder never produces (RLE streams, bit fields,
 // OS/2 and V5 headers, top-down rows).
-#include "platform/Bitmap.h"
+#include "image/Bitmap.h"
 #include "support/BmpBytes.h"
 
 #include <cstdio>

@@ -3,10 +3,10 @@
 #include "dialogs/Coda.h"
 #include "dialogs/Resizing.h"
 #include "dialogs/Talvor.h"
-#include "platform/Application.h"
-#include "platform/Files.h"
-#include "platform/QtTranslations.h"
-#include "viewer/MainUnit.h"
+#include "desktop/Application.h"
+#include "core/Files.h"
+#include "desktop/QtTranslations.h"
+#include "mainwindow/MainUnit.h"
 
 #include <QApplication>
 #include <QFile>
@@ -104,8 +104,8 @@ int RunViewer(char* programName, const std::string& scoreFile)
 
     Form1 = new TForm1(scoreFile);
     Form2 = new TForm2;
-    Form3 = new TForm3;
-    Form4 = new TForm4;
+    Form3 = new TForm3(*Form1);
+    Form4 = new TForm4(*Form1, [](bool cancelled) { Form1->ResizingToolClosed(cancelled); });
     Form1->Show();
     Application->Run();
 
@@ -152,8 +152,6 @@ int main(int argc, char** argv)
     if (!scoreFile.empty() && !FileExists(scoreFile))
         std::fprintf(stderr, "folivant: %s: no such file\n", scoreFile.c_str());
 
-    // The resources live in a static library; this registers them (global scope required).
-    Q_INIT_RESOURCE(folivant);
     try {
         return RunViewer(argv[0], scoreFile);
     } catch (const std::exception& e) {

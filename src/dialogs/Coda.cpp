@@ -4,10 +4,10 @@
 // moment it runs, so a number typed while the dialog stays open counts at once.
 #include "dialogs/Coda.h"
 
-#include "platform/Application.h"
-#include "platform/Exception.h"
-#include "platform/Files.h"
-#include "viewer/MainUnit.h"
+#include "desktop/Application.h"
+#include "core/Conversions.h"
+#include "image/Exception.h"
+#include "core/Files.h"
 
 #include <string>
 
@@ -49,7 +49,7 @@ Edit* MakePageBox(TForm3* form, int left, int top, const std::string& hint, int 
 }
 
 // The validation both boxes share; only the message for a page number below 1 differs.
-void ValidatePageBox(Edit* box, const char* belowOneMessage)
+void ValidatePageBox(const ViewerState& viewer, Edit* box, const char* belowOneMessage)
 {
     // A text that is no integer (the empty text of a cleared box included) raises the conversion
     // error out of the handler; the box keeps its text.
@@ -60,7 +60,7 @@ void ValidatePageBox(Edit* box, const char* belowOneMessage)
         return;
     }
     // Page 1 always exists while a score is open.
-    if (n > 1 && !(Form1 && Form1->PageExists(Form1->PageBase + std::to_string(n - 1) + ".BMP"))) {
+    if (n > 1 && !viewer.PageExists(viewer.PagePath(n - 1))) {
         Application->MessageBox("Cannot found to setting page. Re-input please.", Application->Title, MB_OK);
         box->SetText("1");
     }
@@ -68,7 +68,7 @@ void ValidatePageBox(Edit* box, const char* belowOneMessage)
 
 }   // namespace
 
-TForm3::TForm3() : Form(nullptr)
+TForm3::TForm3(const ViewerState& viewer) : Form(nullptr), viewer_(viewer)
 {
     SetCaption("세뇨/코다 설정");
     SetBorderStyle(TFormBorderStyle::bsSingle);
@@ -98,9 +98,9 @@ TForm3::TForm3() : Form(nullptr)
     BitBtn1->OnClick = [this](Component* sender) { BitBtn1Click(sender); };
 }
 
-void TForm3::Edit1Change(Component*) { ValidatePageBox(Edit1, "Page No. must larger than ZERO!"); }
+void TForm3::Edit1Change(Component*) { ValidatePageBox(viewer_, Edit1, "Page No. must larger than ZERO!"); }
 
-void TForm3::Edit2Change(Component*) { ValidatePageBox(Edit2, "Page No. larger than ZERO!"); }
+void TForm3::Edit2Change(Component*) { ValidatePageBox(viewer_, Edit2, "Page No. larger than ZERO!"); }
 
 void TForm3::BitBtn1Click(Component*)
 {

@@ -1,10 +1,12 @@
 #pragma once
 // The Segno/Coda dialog: two page numbers the arrow keys jump to.
-#include "platform/Controls.h"
+#include "viewer/ViewerState.h"
+#include "widgets/Controls.h"
 
 class TForm3 : public Form {
 public:
-    TForm3();
+    // The page numbers are checked against the open score of viewer.
+    explicit TForm3(const ViewerState& viewer);
     Label* Label1 = nullptr;
     Label* Label2 = nullptr;
     Edit* Edit1 = nullptr;   // Segno page
@@ -14,6 +16,9 @@ public:
     void Edit1Change(Component* Sender);
     void Edit2Change(Component* Sender);
     void BitBtn1Click(Component* Sender);
+
+private:
+    const ViewerState& viewer_;
 };
 
 extern TForm3* Form3;

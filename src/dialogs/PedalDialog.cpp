@@ -6,7 +6,7 @@
 // pressing a button.
 #include "dialogs/PedalDialog.h"
 
-#include "platform/Application.h"
+#include "desktop/Application.h"
 
 #include <string>
 #include <vector>

@@ -2,9 +2,9 @@
 // The pedal and keys dialog: the page actions with their keys, keys learnt from the pedal itself,
 // the presets for common pedals, and the two pedal options. Nothing changes in the viewer until
 // the musician confirms.
-#include "platform/Choices.h"
-#include "platform/Controls.h"
-#include "platform/KeyCatcher.h"
+#include "widgets/Choices.h"
+#include "widgets/Controls.h"
+#include "widgets/KeyCatcher.h"
 #include "viewer/PedalKeys.h"
 
 #include <array>

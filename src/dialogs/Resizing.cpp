@@ -8,11 +8,11 @@
 
 #include "imaging/ImgFlip.h"
 #include "imaging/resample.h"
-#include "platform/Application.h"
-#include "platform/Files.h"
-#include "viewer/MainUnit.h"
+#include "desktop/Application.h"
+#include "core/Files.h"
 
 #include <string>
+#include <utility>
 
 TForm4* Form4 = nullptr;
 
@@ -84,7 +84,8 @@ bool ResizeAndSave(TForm4& tool)
 
 }  // namespace
 
-TForm4::TForm4() : Form(nullptr)
+TForm4::TForm4(ViewerState& viewer, std::function<void(bool cancelled)> onClosed)
+    : Form(nullptr), viewer_(viewer), onClosed_(std::move(onClosed))
 {
     Name = "Form4";
     SetCaption("이미지 크기 조정");
@@ -157,9 +158,9 @@ void TForm4::FormCreate(Component*)
 void TForm4::TurnForDisplayMode()
 {
     int turns = 0;
-    if (Form1->DisplayMode == "4")
+    if (viewer_.DisplayMode == "4")
         turns = 1;
-    else if (Form1->DisplayMode == "5")
+    else if (viewer_.DisplayMode == "5")
         turns = 3;
     if (turns == 0)
         return;
@@ -192,9 +193,9 @@ void TForm4::RSImgSelClick(Component*)
     ResizeRunning = 1;
     RSImgSel->SetEnabled(false);
     Image1->Show();
-    Image1->Picture()->LoadFromFile(Form1->FirstPageFile);
+    Image1->Picture()->LoadFromFile(viewer_.FirstPageFile);
     TurnForDisplayMode();
-    ResizePageFile = Form1->FirstPageFile;
+    ResizePageFile = viewer_.FirstPageFile;
     ResizeScratch = ResizePageFile;
     ResizeBase = CutLastFour(ResizeScratch);
     ResizeCount = 0;
@@ -220,7 +221,7 @@ void TForm4::NextButtonClick(Component*)
         Image1->Hide();
         Application->Beep(0);
         NextButton->SetEnabled(false);
-        Form1->WorkChanged = 1;
+        viewer_.WorkChanged = 1;
         ResizeCancelled = 0;
         Close();
     }
@@ -240,39 +241,7 @@ void TForm4::ImgRSExitClick(Component*)
 
 void TForm4::FormClose(Component*, TCloseAction&)
 {
-    TForm1& main = *Form1;
-    main.PageIndex = 0;
-    main.RotateBmp = std::make_unique<Bitmap>();
-    if (ResizeCancelled != 0) {
-        main.FileDelete();
-        main.FileCopy();
-    }
-
-    // Page 1 in the main window. Completed runs saved their pages already turned.
-    const std::string pageNo = "Page #" + std::to_string(main.PageIndex + 1);
-    if (main.mnuDualPage->Checked()) {
-        main.LoadPage(main.Image1, main.FirstPageFile);
-        main.Panel3->SetCaption(pageNo);
-        main.PageBase = CutLastFour(main.FirstPageFile);
-        main.PageFile = main.PageBase + std::to_string(main.PageIndex + 1) + ".BMP";
-        if (main.PageExists(main.PageFile)) {
-            main.Image2->Show();
-            main.LoadPage(main.Image2, main.PageFile);
-            main.Panel7->SetCaption("Page #" + std::to_string(main.PageIndex + 2));
-        } else {
-            main.Image2->Hide();
-        }
-    } else if (main.mnuDispLeft->Checked()) {
-        main.LoadPage(main.Image1, main.FirstPageFile);
-        main.Panel3->SetCaption(pageNo);
-    } else if (main.mnuDispRight->Checked() || main.mnuDispCenter->Checked()) {
-        main.LoadPage(main.Image2, main.FirstPageFile);
-        main.Panel7->SetCaption(pageNo);
-    } else if (main.mnuDispCW->Checked() || main.mnuDispCCW->Checked()) {
-        main.LoadPage(main.Image2, main.FirstPageFile);
-        main.Panel7->SetCaption(pageNo);
-        if (ResizeCancelled != 0)
-            main.RotationStep(main.mnuDispCW->Checked() ? 1 : 3);
-    }
+    if (onClosed_)
+        onClosed_(ResizeCancelled != 0);
     ResizeRunning = 0;
 }

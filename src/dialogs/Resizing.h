@@ -1,15 +1,20 @@
 #pragma once
 // The image resizing tool: resizes every page of the open score to the page display's size and
 // saves the results over the work copies.
-#include "platform/Bitmap.h"
-#include "platform/Controls.h"
+#include "image/Bitmap.h"
+#include "viewer/ViewerState.h"
+#include "widgets/Controls.h"
+
+#include <functional>
 
 #include <memory>
 #include <string>
 
 class TForm4 : public Form {
 public:
-    TForm4();   // runs FormCreate
+    // Runs FormCreate. The tool resizes the pages of viewer's open score; onClosed runs each time
+    // the tool closes, told whether the run was cancelled (the work copies are then restored).
+    TForm4(ViewerState& viewer, std::function<void(bool cancelled)> onClosed);
     Panel* Panel3 = nullptr;   // button bar
     Button* RSImgSel = nullptr;     // "시작"
     Button* NextButton = nullptr;   // "다음"
@@ -46,6 +51,10 @@ public:
     void ImgFiltering();
     // Turns Image1's bitmap for the main window's display mode ("4": once, "5": three times).
     void TurnForDisplayMode();
+
+private:
+    ViewerState& viewer_;
+    std::function<void(bool cancelled)> onClosed_;
 };
 
 extern TForm4* Form4;

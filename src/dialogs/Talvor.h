@@ -1,7 +1,7 @@
 #pragma once
 // The maker-information dialog.
 #include "dialogs/URLLink.h"
-#include "platform/Controls.h"
+#include "widgets/Controls.h"
 
 class TForm2 : public Form {
 public:

@@ -1,7 +1,7 @@
 // The link label.
 #include "dialogs/URLLink.h"
 
-#include "platform/Application.h"
+#include "desktop/Application.h"
 
 namespace {
 // The address is handed over in a 256-byte zero-terminated buffer: 255 bytes of text at most.

@@ -1,6 +1,6 @@
 #pragma once
 // A label that shows another font while the mouse is over it and opens its link when clicked.
-#include "platform/Controls.h"
+#include "widgets/Controls.h"
 
 #include <string>
 

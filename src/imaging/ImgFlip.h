@@ -1,8 +1,8 @@
 #pragma once
 // Bytes per pixel of a bitmap and the quarter turn counter-clockwise that the rotated display modes
 // and the resizing tool apply to whole pages.
-#include "platform/Bitmap.h"
-#include "platform/Exception.h"
+#include "image/Bitmap.h"
+#include "image/Exception.h"
 
 // Raised for a bitmap whose pixel layout the quarter turn cannot know ("Bitmap pixelformat is unknown.").
 class EInvalidPixelFormat : public Exception {

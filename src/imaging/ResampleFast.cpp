@@ -12,7 +12,7 @@
 #include "imaging/ResampleKernels.h"
 #include "imaging/resample.h"
 
-#include "platform/Exception.h"
+#include "image/Exception.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "imaging/resample.h"
 
-#include "platform/Exception.h"
+#include "image/Exception.h"
 
 #include <cmath>
 #include <cstring>

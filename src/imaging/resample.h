@@ -3,7 +3,7 @@
 // new width into a work bitmap, then every work column to the new height into the destination.
 // This file is the reference path; any faster path must give the same bytes, so the contributor
 // lists and the per-pixel step are exposed for reuse.
-#include "platform/Bitmap.h"
+#include "image/Bitmap.h"
 
 #include <array>
 #include <cstddef>

@@ -3,10 +3,10 @@
 // viewer does when it opens them.
 #include "imaging/ImgFlip.h"
 #include "imaging/resample.h"
-#include "platform/Bitmap.h"
-#include "platform/Exception.h"
+#include "image/Bitmap.h"
+#include "image/Exception.h"
 #ifdef FOLIVANT_IMPORT
-#include "platform/ScoreImport.h"
+#include "import/ScoreImport.h"
 
 #include <sys/stat.h>
 #endif

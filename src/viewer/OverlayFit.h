@@ -2,7 +2,7 @@
 // What an overlay bitmap holds: the page resampled with the Mitchell filter, either stretched over
 // the whole overlay or, keeping the page's proportions, at the largest size that fits, centred on
 // the white the overlay bitmap is made with. No controls: the page preparer's threads use it too.
-#include "platform/Bitmap.h"
+#include "image/Bitmap.h"
 
 // Where a page of pageWidth x pageHeight goes in an overlay of slotWidth x slotHeight when it keeps
 // its proportions: the largest such size that fits (at least 1 x 1), centred. The whole overlay

@@ -1,8 +1,8 @@
 #include "viewer/PagePreparer.h"
 
 #include "imaging/ImgFlip.h"
-#include "platform/Controls.h"
-#include "platform/Files.h"
+#include "widgets/Controls.h"
+#include "core/Files.h"
 #include "viewer/OverlayFit.h"
 
 #include <sys/stat.h>

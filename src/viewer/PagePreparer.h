@@ -7,7 +7,7 @@
 // A result is used only while its file is the file it was made from: it is keyed by the path and
 // by what the file system says of the file (device, inode, size, modification time), so a page
 // saved over is read afresh. Nothing is written anywhere.
-#include "platform/Bitmap.h"
+#include "image/Bitmap.h"
 
 #include <condition_variable>
 #include <cstddef>

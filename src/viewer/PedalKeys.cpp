@@ -1,6 +1,6 @@
 #include "viewer/PedalKeys.h"
 
-#include "platform/IniFile.h"
+#include "core/IniFile.h"
 
 #include <algorithm>
 

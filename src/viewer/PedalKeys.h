@@ -4,8 +4,8 @@
 // A foot pedal is a small keyboard whose keys depend on its make and mode, so the keys of the five
 // page actions are data, not code: one table from a key (with its modifiers) to an action. The key
 // handler looks a press up here and then runs the action's own key through the page-key code.
-#include "platform/Controls.h"
-#include "platform/Menus.h"
+#include "widgets/Controls.h"
+#include "widgets/Menus.h"
 
 #include <array>
 #include <optional>

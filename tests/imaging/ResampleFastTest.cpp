@@ -4,7 +4,7 @@
 #include "imaging/ResampleKernels.h"
 #include "imaging/resample.h"
 
-#include "platform/Exception.h"
+#include "image/Exception.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>

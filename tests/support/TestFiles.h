@@ -1,6 +1,6 @@
 #pragma once
 // Test helpers: a temporary folder that cleans up after itself, and bitmaps made in code.
-#include "platform/Bitmap.h"
+#include "image/Bitmap.h"
 
 #include <cstdint>
 #include <filesystem>

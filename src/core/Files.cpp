@@ -1,0 +1,577 @@
+#include "core/Files.h"
+
+#include "image/Bitmap.h"
+#include "image/FileReplace.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <pwd.h>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool PathExists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Requests built from C strings carry their terminating NUL characters along; the name ends at
+// the first one.
+std::string UpToNul(const std::string& text) { return text.substr(0, text.find('\0')); }
+
+std::string WithSlash(const std::string& folder)
+{
+    return (folder.empty() || folder.back() == '/') ? folder : folder + "/";
+}
+
+// The names of one folder by their lower-cased form (the first in byte order for each), kept
+// between lookups: resolving page after page of a large folder would otherwise read the whole
+// folder once per page. A remembered name is used only while it still exists, and a name not
+// remembered makes the folder be read again, so files added or removed are always seen.
+class FolderNames {
+public:
+    bool Find(const std::string& folder, const std::string& name, std::string& found)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::string key = Lowered(name);
+        auto it = folders_.find(folder);
+        if (it != folders_.end()) {
+            auto hit = it->second.find(key);
+            if (hit != it->second.end() && PathExists(WithSlash(folder) + hit->second)) {
+                found = hit->second;
+                return true;
+            }
+        }
+        if (folders_.size() >= kFoldersKept)
+            folders_.clear();
+        std::map<std::string, std::string>& names = folders_[folder];
+        names.clear();
+        std::error_code ec;
+        fs::directory_iterator entries(folder.empty() ? fs::path(".") : fs::path(folder), ec), end;
+        for (; !ec && entries != end; entries.increment(ec)) {
+            std::string entry = entries->path().filename().string();
+            auto slot = names.emplace(Lowered(entry), entry);
+            if (!slot.second && entry < slot.first->second)
+                slot.first->second = entry;
+        }
+        auto hit = names.find(key);
+        if (hit == names.end())
+            return false;
+        found = hit->second;
+        return true;
+    }
+
+private:
+    static constexpr size_t kFoldersKept = 16;
+    static std::string Lowered(const std::string& text)
+    {
+        std::string out = text;
+        for (char& c : out)
+            c = LowerAscii(c);
+        return out;
+    }
+    std::mutex mutex_;
+    std::map<std::string, std::map<std::string, std::string>> folders_;
+};
+
+// The entry of folder whose name equals name without regard to case; the first in byte order when
+// several do, so the choice never depends on the directory's order.
+bool FindIgnoringCase(const std::string& folder, const std::string& name, std::string& found)
+{
+    static FolderNames names;
+    return names.Find(folder, name, found);
+}
+
+// The archive attribute has no place in a Linux file's metadata. A caller that sets it gets it
+// back from FileGetAttr for the rest of the run; files this layer deletes or replaces lose it.
+std::mutex archiveMutex;
+std::set<std::string> archiveMarks;
+
+std::string ArchiveKey(const std::string& resolved)
+{
+    std::error_code ec;
+    fs::path p = fs::absolute(resolved, ec);
+    return (ec ? fs::path(resolved) : p).lexically_normal().string();
+}
+
+void SetArchiveMark(const std::string& resolved, bool set)
+{
+    std::lock_guard<std::mutex> lock(archiveMutex);
+    if (set)
+        archiveMarks.insert(ArchiveKey(resolved));
+    else
+        archiveMarks.erase(ArchiveKey(resolved));
+}
+
+bool HasArchiveMark(const std::string& resolved)
+{
+    std::lock_guard<std::mutex> lock(archiveMutex);
+    return archiveMarks.count(ArchiveKey(resolved)) != 0;
+}
+
+// The entries directly in folder whose names match namePattern, folders left out, in byte order.
+// Links and special files are listed too: the copy decides what each one is, the deletion only
+// ever removes names from its own folder.
+std::vector<std::string> MatchingNames(const std::string& folder, const std::string& namePattern)
+{
+    std::vector<std::string> names;
+    if (namePattern.empty())
+        return names;
+    std::error_code ec;
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code sec;
+        if (it->symlink_status(sec).type() == fs::file_type::directory)
+            continue;
+        std::string name = it->path().filename().string();
+        if (MatchesPattern(name, namePattern))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool SameFolder(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return ::stat(a.empty() ? "." : a.c_str(), &sa) == 0 && ::stat(b.empty() ? "." : b.c_str(), &sb) == 0 &&
+        sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    int release()
+    {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// What a copy has done so far, for its progress window.
+class CopyProgress {
+public:
+    CopyProgress(ProgressWindow* window, long long totalBytes) : window_(window), total_(totalBytes) {}
+    void Advance(long long bytes)
+    {
+        done_ += bytes;
+        if (window_)
+            window_->Step(done_, total_);
+    }
+
+private:
+    ProgressWindow* window_;
+    long long total_, done_ = 0;
+};
+
+// Opens a page to be copied: a regular file, or a link to one. O_NONBLOCK keeps a FIFO from
+// blocking the open; it is then refused with every other kind of file.
+int OpenSourceFile(const std::string& source, struct stat& st)
+{
+    const int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Copies one file into a fresh file in the destination folder, renamed over the destination
+// name once whole: whatever stood there (an old copy, a link, a hard link to another file) is
+// replaced, never written through, and a failed copy leaves it as it was. A file larger than any
+// page is not copied: an empty stand-in takes its place, which the page load refuses as not valid.
+bool CopyOneFile(const std::string& source, const std::string& destFolder, const std::string& name,
+                 CopyProgress& progress)
+{
+    struct stat st;
+    FileDescriptor in(OpenSourceFile(source, st));
+    if (in.get() < 0)
+        return false;
+
+    const std::string dest = destFolder + name;
+    ReplacementFile out(dest);
+    if (!out.Ok())
+        return false;
+    if (static_cast<uint64_t>(st.st_size) <= Bitmap::MaxFileBytes()) {
+        std::vector<char> chunk(1 << 20);
+        for (;;) {
+            ssize_t n = ::read(in.get(), chunk.data(), chunk.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            if (!out.Write(chunk.data(), size_t(n)))
+                return false;
+            progress.Advance(n);
+        }
+        // The copy keeps the source's modification time.
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(out.Descriptor(), times);
+    }
+    // And its permissions: a read-only page stays read-only until its attributes are cleared.
+    // Work copies can always be made again, so they are not flushed to disk one by one.
+    if (!out.Commit(st.st_mode & 0777, false))
+        return false;
+    SetArchiveMark(dest, false);
+    return true;
+}
+
+}   // namespace
+
+std::string ResolvePath(const std::string& path)
+{
+    if (path.empty() || PathExists(path))
+        return path;
+
+    std::string resolved = path[0] == '/' ? "/" : "";
+    size_t pos = 0;
+    while (pos < path.size()) {
+        size_t slash = path.find('/', pos);
+        std::string component = path.substr(pos, slash == std::string::npos ? std::string::npos
+                                                                              : slash - pos);
+        pos = slash == std::string::npos ? path.size() : slash + 1;
+        if (component.empty())
+            continue;
+        std::string next = resolved + component;
+        if (component != "." && component != ".." && !PathExists(next)) {
+            std::string found;
+            if (!FindIgnoringCase(resolved, component, found))
+                return path;
+            next = resolved + found;
+        }
+        resolved = next;
+        if (slash != std::string::npos)
+            resolved += '/';
+    }
+    return resolved;
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(ResolvePath(path), ec);
+}
+
+bool DirectoryExists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::is_directory(ResolvePath(path), ec);
+}
+
+int FileGetAttr(const std::string& path)
+{
+    std::string resolved = ResolvePath(path);
+    struct stat st;
+    if (::stat(resolved.c_str(), &st) != 0)
+        return -1;
+    int attr = 0;
+    if (!(st.st_mode & S_IWUSR))
+        attr |= faReadOnly;
+    if (S_ISDIR(st.st_mode))
+        attr |= faDirectory;
+    if (HasArchiveMark(resolved))
+        attr |= faArchive;
+    return attr;
+}
+
+int FileSetAttr(const std::string& path, int attr)
+{
+    std::string resolved = ResolvePath(path);
+    // Only the file of this very name: never through a link, and never a file that has other
+    // names (a hard link), whose change would reach a file elsewhere.
+    FileDescriptor file(::open(resolved.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0)
+        return errno ? errno : -1;
+    if (S_ISLNK(st.st_mode) || (!S_ISDIR(st.st_mode) && st.st_nlink > 1))
+        return EPERM;
+    mode_t mode = st.st_mode & 07777;
+    mode = (attr & faReadOnly) ? mode_t(mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : mode_t(mode | S_IWUSR);
+    // chmod of the descriptor's own entry in /proc changes exactly the inode opened above.
+    const std::string self = "/proc/self/fd/" + std::to_string(file.get());
+    if (mode != (st.st_mode & 07777) && ::chmod(self.c_str(), mode) != 0)
+        return errno ? errno : -1;
+    SetArchiveMark(resolved, (attr & faArchive) != 0);
+    return 0;
+}
+
+bool MatchesPattern(const std::string& name, const std::string& pattern)
+{
+    // "X*.*" means every name starting with X, with or without a dot: the same as "X*".
+    std::string p = pattern;
+    if (p.size() >= 3 && p.compare(p.size() - 3, 3, "*.*") == 0)
+        p.resize(p.size() - 2);
+
+    // Greedy match with one backtrack point: the last '*' seen.
+    size_t n = 0, i = 0, starP = std::string::npos, starN = 0;
+    while (n < name.size()) {
+        if (i < p.size() && p[i] == '*') {
+            starP = i++;
+            starN = n;
+        } else if (i < p.size() && (p[i] == '?' || LowerAscii(p[i]) == LowerAscii(name[n]))) {
+            ++i;
+            ++n;
+        } else if (starP != std::string::npos) {
+            i = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (i < p.size() && p[i] == '*')
+        ++i;
+    return i == p.size();
+}
+
+int ShellCopy(const std::string& pattern, const std::string& folder, ProgressWindow* progressWindow)
+{
+    const std::string request = UpToNul(pattern);
+    const std::string sourceFolder = WithSlash(ResolvePath(ExtractFilePath(request)));
+    const std::string destFolder = WithSlash(ResolvePath(UpToNul(folder)));
+    if (destFolder.empty() || !DirectoryExists(destFolder))
+        return ENOENT;
+    // Pages that lie in the destination folder itself would be their own copies, and deleting
+    // the copies would delete them: such a request copies nothing and fails.
+    if (SameFolder(sourceFolder, destFolder))
+        return EINVAL;
+
+    std::vector<std::string> names = MatchingNames(sourceFolder, ExtractFileName(request));
+    if (names.empty())
+        return ENOENT;
+
+    long long total = 0;
+    for (const std::string& name : names) {
+        struct stat st;
+        if (::stat((sourceFolder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<uint64_t>(st.st_size) <= Bitmap::MaxFileBytes())
+            total += st.st_size;
+    }
+    CopyProgress progress(progressWindow, total);
+    int result = 0;
+    for (const std::string& name : names)
+        if (!CopyOneFile(sourceFolder + name, destFolder, name, progress))
+            result = EIO;
+    return result;
+}
+
+int ShellDelete(const std::string& pattern)
+{
+    const std::string request = UpToNul(pattern);
+    const std::string folder = ResolvePath(ExtractFilePath(request));
+    if (!folder.empty() && !DirectoryExists(folder))
+        return ENOENT;
+    const std::string prefix = WithSlash(folder);
+    int result = 0;
+    for (const std::string& name : MatchingNames(prefix, ExtractFileName(request))) {
+        // unlink removes the name itself: a link goes, never the file it names.
+        if (::unlink((prefix + name).c_str()) != 0 && errno != ENOENT)
+            result = errno ? errno : EIO;
+        else
+            SetArchiveMark(prefix + name, false);
+    }
+    return result;
+}
+
+std::string InstallDir()
+{
+    auto env = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    };
+    std::string home = env("FOLIVANT_HOME");
+    if (!home.empty())
+        return WithSlash(home);
+    std::string data = env("XDG_DATA_HOME");
+    if (data.empty() || data[0] != '/') {   // relative values are to be ignored
+        std::string user = env("HOME");
+        if (user.empty()) {
+            const passwd* pw = ::getpwuid(::getuid());
+            user = pw && pw->pw_dir ? pw->pw_dir : "";
+        }
+        data = WithSlash(user) + ".local/share";
+    }
+    return WithSlash(data) + "talvor/Folivant/";
+}
+
+void PrepareInstallDir(const std::string& helpText)
+{
+    const std::string dir = InstallDir();
+    std::error_code ec;
+    fs::create_directories(dir + "Work", ec);
+    if (helpText.empty())
+        return;
+    const std::string helpFile = dir + "FoliHelp.hlp";
+    // O_EXCL: a help file already there, or a link in its place, is left alone.
+    FileDescriptor out(::open(helpFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (out.get() < 0)
+        return;
+    if (!WriteAll(out.get(), helpText.data(), helpText.size()) || ::close(out.release()) != 0)
+        ::unlink(helpFile.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window work folders
+
+namespace {
+
+constexpr const char* kWindowPrefix = "window-";
+constexpr const char* kLockSuffix = ".lock";
+
+// Held while window folders are made or cleared, so a clearing never sees a folder whose lock
+// is not taken yet.
+class WorkRootLock {
+public:
+    explicit WorkRootLock(const std::string& root)
+        : fd_(::open((root + ".folivant-lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644))
+    {
+        if (fd_.get() >= 0)
+            while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+
+private:
+    FileDescriptor fd_;   // closing gives the lock up
+};
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// Every name directly in folder except folders: links and files alike, none followed.
+void RemoveFilesIn(const std::string& folder)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code sec;
+        if (it->symlink_status(sec).type() != fs::file_type::directory)
+            ::unlink(it->path().c_str());
+    }
+}
+
+}   // namespace
+
+void RemoveAbandonedWorkFolders(const std::string& workRoot)
+{
+    const std::string root = WithSlash(workRoot);
+    WorkRootLock rootLock(root);
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    for (const std::string& name : names) {
+        const std::string path = root + name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0)
+            continue;
+        // Temporary files of copies and saves cut short by a kill.
+        if (S_ISREG(st.st_mode) && (StartsWith(name, ".folivant-new-") || StartsWith(name, ".folivant-copy-"))) {
+            ::unlink(path.c_str());
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode) || !StartsWith(name, kWindowPrefix))
+            continue;
+        const std::string lockPath = path + kLockSuffix;
+        FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        if (lock.get() >= 0 && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;   // a running window holds it
+        RemoveFilesIn(path);
+        ::rmdir(path.c_str());
+        ::unlink(lockPath.c_str());
+    }
+}
+
+WorkFolderLease::WorkFolderLease(const std::string& workRoot)
+{
+    const std::string root = WithSlash(workRoot);
+    if (!DirectoryExists(root))
+        return;
+    RemoveAbandonedWorkFolders(root);
+    WorkRootLock rootLock(root);
+    std::string pattern = root + kWindowPrefix + "XXXXXX";
+    if (!::mkdtemp(&pattern[0]))
+        return;
+    lockPath_ = pattern + kLockSuffix;
+    lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        if (lockFd_ >= 0)
+            ::close(lockFd_);
+        lockFd_ = -1;
+        ::rmdir(pattern.c_str());
+        return;
+    }
+    path_ = pattern + "/";
+}
+
+WorkFolderLease::~WorkFolderLease()
+{
+    if (lockFd_ < 0)
+        return;
+    WorkRootLock rootLock(ExtractFilePath(lockPath_));
+    // A folder that still holds files keeps them until the next start-up clears it.
+    if (::rmdir(path_.c_str()) == 0)
+        ::unlink(lockPath_.c_str());
+    ::close(lockFd_);
+}
+
+std::string ExtractFilePath(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ExtractFileName(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string UpperCaseAscii(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return out;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Files without regard to letter case, attributes, wildcard copy and delete, the install folder.
+#include "core/Progress.h"
+
+#include <string>
+
+// The exact path when it exists; otherwise each component matched without regard to letter case
+// (ASCII), so pages named in one case are found in another. Returns the path unchanged when
+// nothing matches.
+std::string ResolvePath(const std::string& path);
+bool FileExists(const std::string& path);   // a regular file (through ResolvePath)
+bool DirectoryExists(const std::string& path);
+
+// Attributes: read-only is the absence of the owner's write bit; hidden, system and archive have
+// no meaning here and read as 0 (archive is kept if a caller sets it: FileGetAttr reports it for
+// the rest of the run, until the file is deleted or replaced by ShellDelete/ShellCopy). A folder
+// reads faDirectory.
+constexpr int faReadOnly = 0x01, faHidden = 0x02, faSysFile = 0x04, faDirectory = 0x10,
+              faArchive = 0x20;
+int FileGetAttr(const std::string& path);              // -1 when the file does not exist
+// Changes only the file of this very name: a link, or a file with other (hard-linked) names,
+// is refused with EPERM. 0 on success.
+int FileSetAttr(const std::string& path, int attr);
+
+// Wildcard match of a file name: '*' any run, '?' one character, letter case ignored; a pattern
+// ending in "*.*" also matches names without a dot.
+bool MatchesPattern(const std::string& name, const std::string& pattern);
+
+// Copies every file directly in the pattern's folder whose name matches the pattern's last
+// component into folder, under the same names. A link in the pattern's folder is followed when it
+// names a regular file; a link to anything else, a FIFO or another special file fails the copy
+// (without blocking on it); folders are passed over. Each copy is written to a fresh file renamed
+// over the destination name, so whatever stood there (a link, a hard link) is replaced, never
+// written through. A file larger than any page (Bitmap::MaxFileBytes) is not read: an empty
+// stand-in is copied, which loading refuses as not a valid bitmap. 0 on success; non-zero when
+// nothing matched, a copy failed, the destination folder is missing, or it is the pattern's own
+// folder (nothing is copied then). The progress window, when given, is told how many bytes of the
+// whole have been copied after each block.
+// Trailing NUL characters of a request (its C terminators) are ignored.
+int ShellCopy(const std::string& pattern, const std::string& folder, ProgressWindow* progressWindow = nullptr);
+// Deletes every name directly in the pattern's folder that matches, folders excepted (a link is
+// removed itself, never what it names; nothing recurses). 0 on success (also when nothing matched); non-zero when a deletion
+// failed or the folder is missing.
+int ShellDelete(const std::string& pattern);
+
+// The install folder, with a trailing '/': $FOLIVANT_HOME when set, else
+// $XDG_DATA_HOME/talvor/Folivant/ (default ~/.local/share/talvor/Folivant/).
+std::string InstallDir();
+// Creates the install folder and its Work/ folder when missing, and writes the bundled help file
+// ("FoliHelp.hlp", contents given) there when it is absent. Empty helpText: nothing to place.
+void PrepareInstallDir(const std::string& helpText);
+
+// The work folder of one window: a folder of its own, "window-XXXXXX/" under the shared work
+// folder (InstallDir() + "Work/"), so two windows on one install folder never touch each other's
+// copies. A lock held on "window-XXXXXX.lock" beside it marks it as in use for as long as the
+// lease lives; a window that was killed leaves the lock free, and the next lease taken on the
+// same work folder removes what it left behind (RemoveAbandonedWorkFolders).
+class WorkFolderLease {
+public:
+    explicit WorkFolderLease(const std::string& workRoot);
+    // Removes the folder when it is empty and gives the lock up.
+    ~WorkFolderLease();
+    WorkFolderLease(const WorkFolderLease&) = delete;
+    WorkFolderLease& operator=(const WorkFolderLease&) = delete;
+
+    // The folder with a trailing '/'; empty when it could not be made (no work folder).
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string lockPath_;
+    int lockFd_ = -1;
+};
+
+// Removes the window folders under workRoot that no running window holds, with the files in
+// them (only names directly in each folder: links are removed, never followed, and a folder
+// inside one is left alone), and the temporary files of writes that never finished.
+void RemoveAbandonedWorkFolders(const std::string& workRoot);
+
+// Folder part of a path up to and including the last '/' (empty when there is none).
+std::string ExtractFilePath(const std::string& path);
+// Name part after the last '/'.
+std::string ExtractFileName(const std::string& path);
+// ASCII a-z upper-cased; other bytes unchanged.
+std::string UpperCaseAscii(const std::string& text);

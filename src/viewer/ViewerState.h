@@ -1,0 +1,50 @@
+#pragma once
+// The viewer's own state: the display mode and options, the open score, the page being shown and
+// the work copies. The main window holds one; the dialogs read and change it and nothing else of
+// the main window.
+#include "image/Bitmap.h"
+#include "viewer/PedalKeys.h"
+
+#include <memory>
+#include <string>
+
+struct ViewerState {
+    std::string DisplayMode;      // "0".."5", or whatever the settings file held
+    std::string MoveAlm;          // "0" warning beep on, "1" off
+    std::string CaptionDispSet;   // "0" caption bar shown, "1" hidden
+    std::string KeepRatio = "0";  // "1": the overlays keep the page's proportions; "0" off
+    int ScoreLoaded = 0;
+    int PageIndex = 0;
+    int JumpTarget = 0;
+    std::string FirstPageFile;
+    std::string PageBase;
+    std::string PageFile;
+    std::string OpenedFile;
+    std::string CopyPattern;
+    std::string WorkDir;
+    std::string WorkBase;
+    std::string SourceDir;
+    std::string ScoreName;
+    std::string TempName;
+    std::string AttrFile;
+    int WorkChanged = 0;
+    int HasSecondPage = 0;
+    std::unique_ptr<Bitmap> RotateBmp;
+    int ScaledL = 0;
+    int ScaledR = 0;
+    PedalSettings Pedal;          // the [PedalKeys] section, read at start-up
+
+    // Path of the page with 0-based index k: FirstPageFile for 0, else PageBase + k + ".BMP".
+    std::string PagePath(int k) const;
+    // Whether a page file of the open score exists. Pages are only ever looked for in the work
+    // folder: with no score open the paths are bare names such as "1.BMP", which would find
+    // files in whatever folder the program was started from.
+    bool PageExists(const std::string& path) const;
+};
+
+// "Page #" followed by the page number, the header label of a slot.
+std::string PageLabel(int pageNumber);
+
+// Cuts the last four characters (a dot and a three-letter extension) after trimming trailing
+// characters of code 32 or less; the length cut from is the length before trimming.
+std::string CutLastFour(const std::string& text);
