@@ -51,11 +51,10 @@ std::ostream& operator<<(std::ostream& os, const ApplicationTest::Key& k)
 
 TEST_F(ApplicationTest, FirstFormIsTheMainForm)
 {
-    auto* second = new Form(&root);
+    new Form(&root);   // a second form, owned by root
     EXPECT_EQ(app.MainForm(), main);
     delete main;
-    EXPECT_EQ(app.MainForm(), nullptr);
-    EXPECT_NE(second, nullptr);
+    EXPECT_EQ(app.MainForm(), nullptr);   // the second form does not take over
     main = nullptr;
 }
 

@@ -114,22 +114,6 @@ TEST(ImgBytesPerPixel, FollowsThePixelFormat)
     EXPECT_EQ(DeviceColorDepth(), 32);
 }
 
-TEST(ImgRotateCCW, ThreeByTwoTurnsOnceCounterClockwise)
-{
-    const Bitmap old = ThreeByTwo();
-    Bitmap b = old;
-    ImgRotateCCW(b);
-    ASSERT_EQ(b.Width(), 2);
-    ASSERT_EQ(b.Height(), 3);
-    EXPECT_EQ(b.GetPixelFormat(), PixelFormat::pf24bit);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 2; ++x)
-            EXPECT_EQ(b.PixelColor(x, y), old.PixelColor(3 - 1 - y, x)) << x << "," << y;
-    EXPECT_EQ(b.PixelColor(0, 0), old.PixelColor(2, 0));   // old top-right is the new top-left
-    EXPECT_EQ(b.PixelColor(1, 2), old.PixelColor(0, 1));   // old bottom-left is the new bottom-right
-    EXPECT_EQ(b.PixelColor(0, 2), old.PixelColor(0, 0));   // old top-left is the new bottom-left
-}
-
 TEST(ImgRotateCCW, ThreeTurnsAreOneClockwiseTurn)
 {
     const Bitmap old = ThreeByTwo();
@@ -225,38 +209,6 @@ TEST(ImgRotateCCW, PackedPixelsTurnWithTheirPalette)
     }
 }
 
-TEST(ImgRotateCCW, EmptyBitmapSwapsItsSides)
-{
-    Bitmap b;
-    b.SetPixelFormat(PixelFormat::pf24bit);
-    b.SetSize(0, 4);
-    ImgRotateCCW(b);
-    EXPECT_EQ(b.Width(), 4);
-    EXPECT_EQ(b.Height(), 0);
-}
-
-TEST(ImgRotateCCW, CustomPixelFormatRaisesAndLeavesTheBitmapAlone)
-{
-    Bitmap b = MakeCustomBitmap(3, 2);
-    ASSERT_EQ(b.GetPixelFormat(), PixelFormat::pfCustom);
-    const std::vector<uint8_t> before = PixelBytes(b);
-    const uint64_t generation = b.Generation();
-    try {
-        ImgRotateCCW(b);
-        FAIL() << "no exception";
-    } catch (const EInvalidPixelFormat& e) {
-        EXPECT_STREQ(e.what(), "Bitmap pixelformat is unknown.");
-    }
-    EXPECT_EQ(b.Width(), 3);
-    EXPECT_EQ(b.Height(), 2);
-    EXPECT_EQ(b.GetPixelFormat(), PixelFormat::pfCustom);
-    EXPECT_EQ(PixelBytes(b), before);
-    EXPECT_EQ(b.Generation(), generation);
-    EXPECT_THROW(ImgBytesPerPixel(b), EInvalidPixelFormat);
-    // The general error type catches it too, as the application's error report does.
-    EXPECT_THROW(ImgRotateCCW(b), Exception);
-}
-
 namespace {
 
 // Every byte of every row, padding included, with the sides, format and palette.
@@ -282,72 +234,129 @@ struct TurnSize {
 };
 const TurnSize kTurnSizes[] = {{131, 67}, {67, 130}, {1, 150}, {150, 1}, {4, 9}, {64, 64}, {129, 3}};
 
+// A quarter turn either way: how many plain counter-clockwise turns make it, where pixel (x, y)
+// of the turned bitmap comes from in the old one of w x h, and corners spelled out.
+struct Point {
+    int x, y;
+};
+struct CornerMove {
+    Point now, was;
+    const char* what;
+};
+struct Direction {
+    const char* name;
+    void (*turn)(Bitmap&);
+    int plainTurns;
+    Point (*source)(int x, int y, int w, int h);
+    std::vector<CornerMove> corners;   // on the 3 x 2 bitmap
+    uint32_t seed;                     // first seed of the random bitmaps
+};
+void PrintTo(const Direction& d, std::ostream* os) { *os << d.name; }
+
+const Direction kDirections[] = {
+    {"CounterClockwise", ImgRotateCCW, 1, [](int x, int y, int w, int) { return Point{w - 1 - y, x}; },
+     {{{0, 0}, {2, 0}, "old top-right is the new top-left"},
+      {{1, 2}, {0, 1}, "old bottom-left is the new bottom-right"},
+      {{0, 2}, {0, 0}, "old top-left is the new bottom-left"}},
+     500},
+    {"Clockwise", ImgRotateCW, 3, [](int x, int y, int, int h) { return Point{y, h - 1 - x}; },
+     {{{1, 0}, {0, 0}, "old top-left is the new top-right"}},
+     900},
+};
+
+class QuarterTurn : public ::testing::TestWithParam<Direction> {};
+
+INSTANTIATE_TEST_SUITE_P(ImgFlip, QuarterTurn, ::testing::ValuesIn(kDirections),
+                         [](const ::testing::TestParamInfo<Direction>& test) { return std::string(test.param.name); });
+
 }  // namespace
 
-// A page-sized turn is shared among the threads in bands of new columns; the bytes are the same.
-TEST(ImgRotateCCW, PageSizedTurnsSharedAmongThreadsGiveThePlainMappingsBytes)
+TEST_P(QuarterTurn, ThreeByTwoMovesEveryPixel)
 {
-    for (PixelFormat format : {PixelFormat::pf24bit, PixelFormat::pf8bit}) {
+    const Direction& d = GetParam();
+    const Bitmap old = ThreeByTwo();
+    Bitmap b = old;
+    d.turn(b);
+    ASSERT_EQ(b.Width(), 2);
+    ASSERT_EQ(b.Height(), 3);
+    EXPECT_EQ(b.GetPixelFormat(), PixelFormat::pf24bit);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 2; ++x) {
+            const Point from = d.source(x, y, 3, 2);
+            EXPECT_EQ(b.PixelColor(x, y), old.PixelColor(from.x, from.y)) << x << "," << y;
+        }
+    for (const CornerMove& c : d.corners)
+        EXPECT_EQ(b.PixelColor(c.now.x, c.now.y), old.PixelColor(c.was.x, c.was.y)) << c.what;
+}
+
+TEST_P(QuarterTurn, EmptyBitmapSwapsItsSides)
+{
+    for (PixelFormat format : {PixelFormat::pf24bit, PixelFormat::pfDevice}) {
         SCOPED_TRACE(static_cast<int>(format));
-        const Bitmap old = MakeRandomBitmap(format, 1031, 1019, 77);
-        Bitmap ccw = old, cw = old, plain = old;
-        ImgRotateCCW(ccw);
-        ImgRotateCCWReference(plain);
-        ExpectSameBitmap(ccw, plain);
-        ImgRotateCW(cw);
-        ImgRotateCCWReference(plain);
-        ImgRotateCCWReference(plain);
-        ExpectSameBitmap(cw, plain);
+        Bitmap b;
+        b.SetPixelFormat(format);
+        b.SetSize(0, 4);
+        GetParam().turn(b);
+        EXPECT_EQ(b.Width(), 4);
+        EXPECT_EQ(b.Height(), 0);
     }
 }
 
-// The blocked turn gives the plain mapping's bytes, padding included, for every pixel size.
-TEST(ImgRotateCCW, BlockedTurnGivesThePlainMappingsBytes)
+TEST_P(QuarterTurn, CustomPixelFormatRaisesAndLeavesTheBitmapAlone)
 {
-    uint32_t seed = 500;
+    Bitmap b = MakeCustomBitmap(3, 2);
+    ASSERT_EQ(b.GetPixelFormat(), PixelFormat::pfCustom);
+    const std::vector<uint8_t> before = PixelBytes(b);
+    const uint64_t generation = b.Generation();
+    try {
+        GetParam().turn(b);
+        FAIL() << "no exception";
+    } catch (const EInvalidPixelFormat& e) {
+        EXPECT_STREQ(e.what(), "Bitmap pixelformat is unknown.");
+    }
+    EXPECT_EQ(b.Width(), 3);
+    EXPECT_EQ(b.Height(), 2);
+    EXPECT_EQ(b.GetPixelFormat(), PixelFormat::pfCustom);
+    EXPECT_EQ(PixelBytes(b), before);
+    EXPECT_EQ(b.Generation(), generation);
+    EXPECT_THROW(ImgBytesPerPixel(b), EInvalidPixelFormat);
+    // The general error type catches it too, as the application's error report does.
+    EXPECT_THROW(GetParam().turn(b), Exception);
+}
+
+// A page-sized turn is shared among the threads in bands of new columns; the bytes are the same.
+TEST_P(QuarterTurn, PageSizedTurnsSharedAmongThreadsGiveThePlainMappingsBytes)
+{
+    const Direction& d = GetParam();
+    for (PixelFormat format : {PixelFormat::pf24bit, PixelFormat::pf8bit}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const Bitmap old = MakeRandomBitmap(format, 1031, 1019, 77);
+        Bitmap fast = old, plain = old;
+        d.turn(fast);
+        for (int n = 0; n < d.plainTurns; ++n)
+            ImgRotateCCWReference(plain);
+        ExpectSameBitmap(fast, plain);
+    }
+}
+
+// The blocked turn gives the plain mapping's bytes, padding included, for every pixel size: one
+// clockwise turn is three counter-clockwise turns, byte for byte.
+TEST_P(QuarterTurn, BlockedTurnGivesThePlainMappingsBytes)
+{
+    const Direction& d = GetParam();
+    uint32_t seed = d.seed;
     for (PixelFormat format : kAllFormats) {
         for (const TurnSize& s : kTurnSizes) {
             SCOPED_TRACE("format " + std::to_string(static_cast<int>(format)) + " size " + std::to_string(s.w) + "x" +
                          std::to_string(s.h));
             const Bitmap old = MakeRandomBitmap(format, s.w, s.h, seed++);
             Bitmap fast = old, plain = old;
-            ImgRotateCCW(fast);
-            ImgRotateCCWReference(plain);
+            d.turn(fast);
+            for (int n = 0; n < d.plainTurns; ++n)
+                ImgRotateCCWReference(plain);
             ExpectSameBitmap(fast, plain);
         }
     }
-}
-
-// One clockwise turn is three counter-clockwise turns, byte for byte, in every format.
-TEST(ImgRotateCW, EqualsThreeCounterClockwiseTurns)
-{
-    uint32_t seed = 900;
-    for (PixelFormat format : kAllFormats) {
-        for (const TurnSize& s : kTurnSizes) {
-            SCOPED_TRACE("format " + std::to_string(static_cast<int>(format)) + " size " + std::to_string(s.w) + "x" +
-                         std::to_string(s.h));
-            const Bitmap old = MakeRandomBitmap(format, s.w, s.h, seed++);
-            Bitmap once = old, thrice = old;
-            ImgRotateCW(once);
-            for (int n = 0; n < 3; ++n)
-                ImgRotateCCWReference(thrice);
-            ExpectSameBitmap(once, thrice);
-        }
-    }
-    const Bitmap old = ThreeByTwo();
-    Bitmap b = old;
-    ImgRotateCW(b);
-    EXPECT_EQ(b.PixelColor(1, 0), old.PixelColor(0, 0));   // old top-left is the new top-right
-
-    Bitmap empty;
-    empty.SetSize(0, 4);
-    ImgRotateCW(empty);
-    EXPECT_EQ(empty.Width(), 4);
-    EXPECT_EQ(empty.Height(), 0);
-
-    Bitmap custom = MakeCustomBitmap(3, 2);
-    EXPECT_THROW(ImgRotateCW(custom), EInvalidPixelFormat);
-    EXPECT_EQ(custom.Width(), 3);
 }
 
 // The display's turn count, modulo 4, against that many plain turns.

@@ -59,40 +59,48 @@ const JumpKey kJumpKeys[] = {
     {"Coda by Up", VK_UP, &TForm3::Edit2},
 };
 
-TEST_F(JumpsTest, TwoPageModeShowsTheTargetInTheRightSlot)
+// Where a mode shows a jump's pages: the first slot shows the page before the target (the
+// target itself for n = 1); the two-page mode also shows the page after it in the right slot.
+struct JumpMode {
+    const char* name;
+    MenuItem* TForm1::*item;
+    Image* TForm1::*firstImage;
+    Panel* TForm1::*firstLabel;
+    Image* TForm1::*secondImage;   // nullptr: a single-page mode
+    Panel* TForm1::*secondLabel;
+};
+void PrintTo(const JumpMode& m, std::ostream* os) { *os << m.name; }
+
+class JumpModeTest : public JumpsTest, public ::testing::WithParamInterface<JumpMode> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, JumpModeTest,
+    ::testing::Values(JumpMode{"TwoPages", &TForm1::mnuDualPage, &TForm1::Image1, &TForm1::Panel3, &TForm1::Image2,
+                               &TForm1::Panel7},
+                      JumpMode{"SinglePageRight", &TForm1::mnuDispRight, &TForm1::Image2, &TForm1::Panel7, nullptr,
+                               nullptr}),
+    [](const ::testing::TestParamInfo<JumpMode>& test) { return std::string(test.param.name); });
+
+TEST_P(JumpModeTest, EveryJumpKeyShowsItsTarget)
 {
+    const JumpMode& mode = GetParam();
     for (const JumpKey& jk : kJumpKeys) {
         for (const JumpCase& c : kJumps) {
             SCOPED_TRACE(std::string(jk.name) + " to " + std::to_string(c.n));
-            OpenFivePages(&TForm1::mnuDualPage);
+            OpenFivePages(mode.item);
             (Form3->*jk.box)->SetText(std::to_string(c.n));
             ASSERT_EQ((Form3->*jk.box)->Text(), std::to_string(c.n));
             Press(jk.key);
             EXPECT_EQ(Application->PendingKeys(), 0u);
             EXPECT_EQ(Form1->JumpTarget, c.n);
             EXPECT_EQ(Form1->PageIndex, c.pageIndex);
-            EXPECT_EQ(LeftPage(), c.first);
-            EXPECT_EQ(LeftLabel(), "Page #" + std::to_string(c.first));
-            EXPECT_TRUE(Form1->Image2->Visible());
-            EXPECT_EQ(RightPage(), c.second);
-            EXPECT_EQ(RightLabel(), "Page #" + std::to_string(c.second));
-            EXPECT_EQ(services.beeps.size(), c.beeps);
-            EXPECT_TRUE(services.messages.empty());
-        }
-    }
-}
-
-TEST_F(JumpsTest, SinglePageModeShowsThePageBeforeTheTarget)
-{
-    for (const JumpKey& jk : kJumpKeys) {
-        for (const JumpCase& c : kJumps) {
-            SCOPED_TRACE(std::string(jk.name) + " to " + std::to_string(c.n));
-            OpenFivePages(&TForm1::mnuDispRight);
-            (Form3->*jk.box)->SetText(std::to_string(c.n));
-            Press(jk.key);
-            EXPECT_EQ(Form1->PageIndex, c.pageIndex);
-            EXPECT_EQ(RightPage(), c.first);
-            EXPECT_EQ(RightLabel(), "Page #" + std::to_string(c.first));
+            EXPECT_EQ(PageShown((Form1->*mode.firstImage)->Picture()->Bitmap()), c.first);
+            EXPECT_EQ((Form1->*mode.firstLabel)->Caption(), "Page #" + std::to_string(c.first));
+            if (mode.secondImage) {
+                EXPECT_TRUE((Form1->*mode.secondImage)->Visible());
+                EXPECT_EQ(PageShown((Form1->*mode.secondImage)->Picture()->Bitmap()), c.second);
+                EXPECT_EQ((Form1->*mode.secondLabel)->Caption(), "Page #" + std::to_string(c.second));
+            }
             EXPECT_EQ(services.beeps.size(), c.beeps);
             EXPECT_TRUE(services.messages.empty());
         }

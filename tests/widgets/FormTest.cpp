@@ -37,25 +37,6 @@ protected:
 
 std::ostream& operator<<(std::ostream& os, const FormTest::Size& s) { return os << s.w << "x" << s.h; }
 
-// What HideCaptionBar and ShowCaptionBar do to the window, step by step.
-void HideCaption(Form* f)
-{
-    const uint32_t style = f->GetWindowLong(GWL_STYLE);
-    if ((style & WS_CAPTION) != WS_CAPTION)
-        return;
-    f->SetWindowLong(GWL_STYLE, (style & ~WS_CAPTION) | WS_BORDER);
-    f->SetHeight(f->Height() + GetSystemMetrics(SM_CYCAPTION) - 14);
-}
-
-void ShowCaption(Form* f)
-{
-    const uint32_t style = f->GetWindowLong(GWL_STYLE);
-    if ((style & WS_CAPTION) == WS_CAPTION)
-        return;
-    f->SetWindowLong(GWL_STYLE, style | WS_CAPTION | WS_BORDER);
-    f->SetHeight(f->Height() - GetSystemMetrics(SM_CYCAPTION) + 14);
-}
-
 }   // namespace
 
 TEST_F(FormTest, OuterSizeIsClientPlusFrame)
@@ -89,30 +70,41 @@ TEST_F(FormTest, OuterSizeIsClientPlusFrame)
     EXPECT_TRUE(form->Widget()->windowFlags() & Qt::FramelessWindowHint);
 }
 
-TEST_F(FormTest, CaptionBarOffAndOnChangesHeightByFiveAndClientBy24)
+// A style word without the caption: the window keeps its outer size, the client area takes the
+// caption's room, the window goes frameless and the form hears of its new client size; the frame
+// is then the border alone. The caption back gives the room back.
+TEST_F(FormTest, CaptionOffAndOnThroughTheStyleWord)
 {
     form->SetClientSize(852, 573);
     resizes.clear();
     ASSERT_EQ(form->Height(), 573 + 8 + 19);
+    const uint32_t style = form->GetWindowLong(GWL_STYLE);
+    ASSERT_EQ(style & WS_CAPTION, WS_CAPTION);
+    EXPECT_EQ(form->CaptionHeightOnScreen(), 19);   // not on screen: the system's caption height
 
-    HideCaption(form);
+    form->SetWindowLong(GWL_STYLE, (style & ~WS_CAPTION) | WS_BORDER);
     EXPECT_EQ(form->GetWindowLong(GWL_STYLE) & WS_CAPTION, WS_BORDER);
-    EXPECT_EQ(form->Height(), 600 + 5);
-    EXPECT_EQ(form->ClientHeight(), 573 + 24);
+    EXPECT_EQ(form->Height(), 600);
+    EXPECT_EQ(form->ClientHeight(), 573 + 19);
     EXPECT_EQ(form->ClientWidth(), 852);
     EXPECT_TRUE(form->Widget()->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(form->Widget()->height(), 597);
+    EXPECT_EQ(form->Widget()->height(), 592);
+    EXPECT_EQ(form->CaptionHeightOnScreen(), 0);
     ASSERT_FALSE(resizes.empty());
+    EXPECT_EQ(resizes.back(), (Size{852, 592}));
+
+    form->SetHeight(605);
+    EXPECT_EQ(form->ClientHeight(), 597);
+    EXPECT_EQ(form->Widget()->height(), 597);
     EXPECT_EQ(resizes.back(), (Size{852, 597}));
 
-    HideCaption(form);   // already hidden: nothing
+    form->SetWindowLong(GWL_STYLE, style);
+    EXPECT_EQ(form->GetWindowLong(GWL_STYLE), style);
     EXPECT_EQ(form->Height(), 605);
-
-    ShowCaption(form);
-    EXPECT_EQ(form->Height(), 600);
-    EXPECT_EQ(form->ClientHeight(), 573);
+    EXPECT_EQ(form->ClientHeight(), 597 - 19);
     EXPECT_FALSE(form->Widget()->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(resizes.back(), (Size{852, 573}));
+    EXPECT_EQ(resizes.back(), (Size{852, 578}));
+    EXPECT_EQ(form->CaptionHeightOnScreen(), 19);
 }
 
 TEST_F(FormTest, ProgramSizeChangesRealignAndRunOnResize)
