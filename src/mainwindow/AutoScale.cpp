@@ -229,30 +229,26 @@ void TForm1::ResizingToolClosed(bool cancelled)
         FileCopy();
     }
 
-    // Page 1 in the main window. Completed runs saved their pages already turned.
-    const std::string pageNo = PageLabel(PageIndex + 1);
+    // Page 1 in the main window, with auto-scale off. Completed runs saved their pages already
+    // turned; restored copies are turned once they carry their label.
+    const Presentation plain = Presentation(LabelAt::BeforeOverlay).WithOverlay(Presentation::Overlay::None);
     if (mnuDualPage->Checked()) {
-        LoadPage(Image1, FirstPageFile);
-        Panel3->SetCaption(pageNo);
+        PresentPage(LeftSlot(), PageIndex, FirstPageFile, plain);
         PageBase = CutLastFour(FirstPageFile);
-        PageFile = PageBase + std::to_string(PageIndex + 1) + ".BMP";
+        PageFile = PagePath(PageIndex + 1);
         if (PageExists(PageFile)) {
             Image2->Show();
-            LoadPage(Image2, PageFile);
-            Panel7->SetCaption(PageLabel(PageIndex + 2));
+            PresentPage(RightSlot(), PageIndex + 1, PageFile, plain);
         } else {
             Image2->Hide();
         }
     } else if (mnuDispLeft->Checked()) {
-        LoadPage(Image1, FirstPageFile);
-        Panel3->SetCaption(pageNo);
+        PresentPage(LeftSlot(), PageIndex, FirstPageFile, plain);
     } else if (mnuDispRight->Checked() || mnuDispCenter->Checked()) {
-        LoadPage(Image2, FirstPageFile);
-        Panel7->SetCaption(pageNo);
+        PresentPage(RightSlot(), PageIndex, FirstPageFile, plain);
     } else if (mnuDispCW->Checked() || mnuDispCCW->Checked()) {
-        LoadPage(Image2, FirstPageFile);
-        Panel7->SetCaption(pageNo);
-        if (cancelled)
-            RotationStep(mnuDispCW->Checked() ? 1 : 3);
+        const int turns = !cancelled ? 0 : mnuDispCW->Checked() ? 1 : 3;
+        PresentPage(RightSlot(), PageIndex, FirstPageFile,
+                    Presentation(LabelAt::BeforeTurn).Turn(turns).WithOverlay(Presentation::Overlay::None));
     }
 }

@@ -1,8 +1,8 @@
 // Display modes, the window's resize rule and the rotation step.
 //
 // Every mode command follows one frame: back to page 1, layout and check marks, visibility; then,
-// only with a score open, the re-copy after the resizing tool, page 1 and the overlays, the mode
-// code and the header label. The steps run in exactly this order because a failed page load ends
+// only with a score open, the re-copy after the resizing tool, page 1 with the overlays and its
+// header label, and the mode code. The steps run in exactly this order because a failed page load ends
 // the command half-way, and what the player then sees depends on which steps already ran.
 #include "mainwindow/MainUnit.h"
 
@@ -47,6 +47,14 @@ void PlaceCentred(TForm1& f)
     f.Panel2->SetHeight(f.ClientHeight());
 }
 
+// Page 1 alone in a slot, after the mode's layout: with auto-scale on only its overlay remains.
+// The label comes last, over whatever a key let in by the overlay step showed.
+void PresentFirstPage(TForm1& f, const PageSlot& slot, int turns = 0)
+{
+    f.PresentPage(slot, f.PageIndex, f.FirstPageFile,
+                  Presentation(LabelAt::AfterOverlay).Turn(turns).WithOverlay(Presentation::Overlay::SlotAlone));
+}
+
 // The rotated modes share one command; turns is 1 for mode "4" and 3 for mode "5".
 void RotatedModeClick(TForm1& f, MenuItem* item, int turns, const char* mode)
 {
@@ -56,16 +64,9 @@ void RotatedModeClick(TForm1& f, MenuItem* item, int turns, const char* mode)
     SetVisibility(f, false, true, false, true);
     if (!ReadyToLoad(f))
         return;
-    f.LoadPage(f.Image2, f.FirstPageFile);
     // No WorkChanged test: the re-copy above has just restored unturned pages.
-    f.RotationStep(turns);
-    if (AutoScaleOn(f)) {
-        f.DiscardOverlayL();
-        f.DiscardOverlayR();
-        f.ImgFilteringR();
-    }
+    PresentFirstPage(f, f.RightSlot(), turns);
     f.DisplayMode = mode;
-    f.Panel7->SetCaption(PageLabel(f.PageIndex + 1));
 }
 
 }   // namespace
@@ -85,16 +86,12 @@ void TForm1::mnuDualPageClick(Component*)
     if (!ReadyToLoad(*this))
         return;
 
-    LoadPage(Image1, FirstPageFile);
-    Panel3->SetCaption(PageLabel(PageIndex + 1));
+    // The left page's overlay is made last, once the right slot is settled.
+    PresentPage(LeftSlot(), PageIndex, FirstPageFile,
+                Presentation(LabelAt::BeforeOverlay).WithOverlay(Presentation::Overlay::None));
     PageFile = PagePath(PageIndex + 1);
     if (PageExists(PageFile)) {
-        LoadPage(Image2, PageFile);
-        Panel7->SetCaption(PageLabel(PageIndex + 2));
-        if (AutoScaleOn(*this)) {
-            DiscardOverlayR();
-            ImgFilteringR();
-        }
+        PresentPage(RightSlot(), PageIndex + 1, PageFile, Presentation(LabelAt::BeforeOverlay));
     } else {
         Panel7->SetCaption("");
         // A score without a second page always sounds, whatever the warning option says.
@@ -104,10 +101,7 @@ void TForm1::mnuDualPageClick(Component*)
         if (AutoScaleOn(*this))
             ImageRMake();
     }
-    if (AutoScaleOn(*this)) {
-        DiscardOverlayL();
-        ImgFilteringL();
-    }
+    OverlayStepL();
     DisplayMode = "0";
 }
 
@@ -120,14 +114,8 @@ void TForm1::mnuDispLeftClick(Component*)
     if (!ReadyToLoad(*this))
         return;
 
-    LoadPage(Image1, FirstPageFile);
-    if (AutoScaleOn(*this)) {
-        DiscardOverlayR();
-        DiscardOverlayL();
-        ImgFilteringL();
-    }
+    PresentFirstPage(*this, LeftSlot());
     DisplayMode = "1";
-    Panel3->SetCaption(PageLabel(PageIndex + 1));
 }
 
 void TForm1::mnuDispRightClick(Component*)
@@ -141,14 +129,8 @@ void TForm1::mnuDispRightClick(Component*)
     if (!ReadyToLoad(*this))
         return;
 
-    LoadPage(Image2, FirstPageFile);
-    if (AutoScaleOn(*this)) {
-        DiscardOverlayL();
-        DiscardOverlayR();
-        ImgFilteringR();
-    }
+    PresentFirstPage(*this, RightSlot());
     DisplayMode = "2";
-    Panel7->SetCaption(PageLabel(PageIndex + 1));
 }
 
 void TForm1::mnuDispCenterClick(Component*)
@@ -161,14 +143,8 @@ void TForm1::mnuDispCenterClick(Component*)
     if (!ReadyToLoad(*this))
         return;
 
-    LoadPage(Image2, FirstPageFile);
-    if (AutoScaleOn(*this)) {
-        DiscardOverlayL();
-        DiscardOverlayR();
-        ImgFilteringR();
-    }
+    PresentFirstPage(*this, RightSlot());
     DisplayMode = "3";
-    Panel7->SetCaption(PageLabel(PageIndex + 1));
 }
 
 void TForm1::mnuDispCWClick(Component*) { RotatedModeClick(*this, mnuDispCW, 1, "4"); }

@@ -6,6 +6,7 @@
 //   MainUnit.cpp      design (controls, menu), start-up, settings, shut-down, caption and window size
 //   Opening.cpp       the open command, the command-line opening, FileCopy/FileDelete/FileAttrSetFunc
 //   DisplayModes.cpp  the six mode commands, FormResize, the rotation step
+//   PagePresentation.cpp  a page shown in a slot: label, load, turn, overlay, in each command's order
 //   PageKeys.cpp      FormKeyDown, mnuWarnClick
 //   Pedal.cpp         the pedal and keys: the key-to-action lookup, its dialog and its settings
 //   Jumps.cpp         DalsenJump, CodaJump, mnuCodaClick
@@ -30,6 +31,60 @@ struct PageRecipe;
 
 class TPedalDialog;
 class StagedScore;
+struct PreparedPage;
+
+// A display slot: its page image, its header label, and which of the two it is.
+struct PageSlot {
+    Image* image;
+    Panel* label;
+    bool left;
+};
+
+// Where a page presentation sets the slot's header label. The load and the turn can fail and the
+// overlay step lets queued keys run, so the label shows what was set before that point; each
+// command sets it where its own order of events puts it.
+enum class LabelAt { BeforeLoad, BeforeTurn, BeforeOverlay, AfterOverlay };
+
+// How a command presents a page: where the label goes, the quarter turns of the rotation step, and
+// what happens around the load.
+struct Presentation {
+    enum class Overlay {
+        None,        // no overlay step (the caller runs it later, or auto-scale cannot be on)
+        Slot,        // the slot's overlay step
+        SlotAlone,   // with auto-scale on, the other slot's overlay is discarded first
+    };
+    explicit Presentation(LabelAt at) : label(at) {}
+    // Quarter turns counter-clockwise (the right slot only): 1 for mode "4", 3 for mode "5".
+    Presentation& Turn(int quarterTurns)
+    {
+        turns = quarterTurns;
+        return *this;
+    }
+    // The page image is made visible once it holds the page.
+    Presentation& ShowImage()
+    {
+        showImage = true;
+        return *this;
+    }
+    Presentation& WithOverlay(Overlay step)
+    {
+        overlay = step;
+        return *this;
+    }
+    // A page made ready beforehand for the same file, turn and overlay size is swapped in instead
+    // of loaded; the bitmaps are the same.
+    Presentation& MayTakePrepared()
+    {
+        takePrepared = true;
+        return *this;
+    }
+
+    LabelAt label;
+    int turns = 0;
+    bool showImage = false;
+    Overlay overlay = Overlay::Slot;
+    bool takePrepared = false;
+};
 
 class TForm1 : public Form, public ViewerState {
 public:
@@ -125,6 +180,14 @@ public:
     // Turns the bitmap of Image2 through RotateBmp: turns quarter turns counter-clockwise.
     void RotationStep(int turns);
 
+    // --- Presenting a page (PagePresentation.cpp) -----------------------------------------
+    PageSlot LeftSlot() { return {Image1, Panel3, true}; }
+    PageSlot RightSlot() { return {Image2, Panel7, false}; }
+    // Shows the page of 0-based index k, read from path, in a slot: the label "Page #k+1", the
+    // load, the rotation step, the image made visible and the overlay step, in the order `how`
+    // gives. A failed load or turn ends the command there.
+    void PresentPage(const PageSlot& slot, int k, const std::string& path, const Presentation& how);
+
     // --- Page keys (PageKeys.cpp) ---------------------------------------------------------
     void FormKeyDown(Component* Sender, uint16_t& Key, TShiftState Shift);
     void mnuWarnClick(Component* Sender);
@@ -166,10 +229,10 @@ public:
     void ResizingToolClosed(bool cancelled);
 
     // --- Preparing the next pages (Preparing.cpp) -------------------------------------------
-    // Loads a page file into a slot's page image, turns it (Image2 only, turns quarter turns
-    // counter-clockwise through the rotation step) and runs the slot's overlay step. A page made
-    // ready beforehand from the same file is swapped in instead; the bitmaps are the same.
-    void ShowPage(Image* image, const std::string& path, int turns);
+    // Swaps a page made ready for this file, turn and the slot's overlay size into the slot's page
+    // image, and returns it (its overlay bitmap with it); false, and nothing changed, when no such
+    // page is ready.
+    bool TakePrepared(const PageSlot& slot, const std::string& path, int turns, PreparedPage& ready);
     // Has the pages made ready that the next Page Down, Page Up, Segno and Coda keys would show,
     // for the checked mode and the slots' sizes as they are now. Runs whenever the window goes idle.
     void PrepareNeighbours();

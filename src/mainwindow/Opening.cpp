@@ -143,31 +143,18 @@ void TForm1::PresentOpenedScore()
 {
     const std::string firstPage = WorkBase + ".BMP";
 
-    if (mnuDualPage->Checked()) {
-        LoadPage(Image1, firstPage);
-        Image1->Show();
-        Panel3->SetCaption(PageLabel(PageIndex + 1));
-        OverlayStepL();
-    } else if (mnuDispLeft->Checked()) {
-        LoadPage(Image1, firstPage);
-        Panel3->SetCaption(PageLabel(PageIndex + 1));
-        OverlayStepL();
-    } else if (mnuDispRight->Checked() || mnuDispCenter->Checked()) {
-        LoadPage(Image2, firstPage);
-        Panel7->SetCaption(PageLabel(PageIndex + 1));
-        OverlayStepR();
-    } else if (mnuDispCW->Checked()) {
-        LoadPage(Image2, firstPage);
-        RotationStep(1);
-        Panel7->SetCaption(PageLabel(PageIndex + 1));
-        OverlayStepR();
-    } else if (mnuDispCCW->Checked()) {
-        LoadPage(Image2, firstPage);
-        RotationStep(3);
-        Image2->Show();
-        Panel7->SetCaption(PageLabel(PageIndex + 1));
-        OverlayStepR();
-    }
+    // FirstPageFile names the new score only once its page 1 is on show.
+    const Presentation present(LabelAt::BeforeOverlay);
+    if (mnuDualPage->Checked())
+        PresentPage(LeftSlot(), PageIndex, firstPage, Presentation(present).ShowImage());
+    else if (mnuDispLeft->Checked())
+        PresentPage(LeftSlot(), PageIndex, firstPage, present);
+    else if (mnuDispRight->Checked() || mnuDispCenter->Checked())
+        PresentPage(RightSlot(), PageIndex, firstPage, present);
+    else if (mnuDispCW->Checked())
+        PresentPage(RightSlot(), PageIndex, firstPage, Presentation(present).Turn(1));
+    else if (mnuDispCCW->Checked())
+        PresentPage(RightSlot(), PageIndex, firstPage, Presentation(present).Turn(3).ShowImage());
 
     FirstPageFile = firstPage;
     AttrFile = FirstPageFile;
@@ -176,10 +163,7 @@ void TForm1::PresentOpenedScore()
     if (mnuDualPage->Checked()) {
         PageFile = PageBase + std::to_string(PageIndex + 1) + ".BMP";
         if (FileExists(PageFile)) {
-            LoadPage(Image2, PageFile);
-            Image2->Show();
-            Panel7->SetCaption(PageLabel(PageIndex + 2));
-            OverlayStepR();
+            PresentPage(RightSlot(), PageIndex + 1, PageFile, Presentation(present).ShowImage());
         } else {
             Panel7->SetCaption("");
             Image2->Hide();
@@ -212,26 +196,21 @@ void TForm1::CommandLineOpen(const std::string& argument)
         PageFile = PageBase + std::to_string(PageIndex + 1) + ".BMP";
     };
 
+    // Auto-scale is off at start-up: no overlay step.
+    const Presentation present = Presentation(LabelAt::BeforeLoad).WithOverlay(Presentation::Overlay::None);
     if (DisplayMode == "0" || DisplayMode == "1") {
-        Panel3->SetCaption(PageLabel(PageIndex + 1));
-        LoadPage(Image1, firstPage);
+        PresentPage(LeftSlot(), PageIndex, firstPage, present);
         takeFirstPage();
         FileAttrSetFunc();
-        if (FileExists(PageFile)) {
-            Panel7->SetCaption(PageLabel(PageIndex + 2));
-            LoadPage(Image2, PageFile);
-        }
+        if (FileExists(PageFile))
+            PresentPage(RightSlot(), PageIndex + 1, PageFile, present);
         PageBase = CutLastFour(FirstPageFile);
         PageFile = PageBase + std::to_string(PageIndex + 1) + ".BMP";
         if (FileExists(PageFile))
             HasSecondPage = 1;
     } else if (DisplayMode == "2" || DisplayMode == "3" || DisplayMode == "4" || DisplayMode == "5") {
-        Panel7->SetCaption(PageLabel(PageIndex + 1));
-        LoadPage(Image2, firstPage);
-        if (DisplayMode == "4")
-            RotationStep(1);
-        else if (DisplayMode == "5")
-            RotationStep(3);
+        const int turns = DisplayMode == "4" ? 1 : DisplayMode == "5" ? 3 : 0;
+        PresentPage(RightSlot(), PageIndex, firstPage, Presentation(present).Turn(turns));
         takeFirstPage();
         FileAttrSetFunc();
     }

@@ -21,22 +21,13 @@ void EnableIfDisabled(Image* image)
         image->SetEnabled(true);
 }
 
-// A slot as the keys see it: its page image and its header label.
-struct Slot {
-    Image* image;
-    Panel* label;
-};
-
-Slot LeftSlot(TForm1& f) { return {f.Image1, f.Panel3}; }
-Slot RightSlot(TForm1& f) { return {f.Image2, f.Panel7}; }
-
 // Shows the page of index k in a slot: the label first, so that a page that fails to load still
 // leaves its number on show; then the page and the slot's overlay step. For k >= 1 the caller has
 // just found PageFile to exist.
-void Present(TForm1& f, const Slot& slot, int k)
+void Present(TForm1& f, const PageSlot& slot, int k, int turns = 0)
 {
-    slot.label->SetCaption(PageLabel(k + 1));
-    f.ShowPage(slot.image, k == 0 ? f.FirstPageFile : f.PageFile, 0);
+    f.PresentPage(slot, k, k == 0 ? f.FirstPageFile : f.PageFile,
+                  Presentation(LabelAt::BeforeLoad).Turn(turns).MayTakePrepared());
 }
 
 // Builds the path of index k into PageFile and tells whether that page exists.
@@ -85,7 +76,7 @@ void ShowImage2IfHiddenAndUnscaled(TForm1& f)
 // Two pages: a window over pages PageIndex + 1 and PageIndex + 2 that slides by one page.
 void TwoPageKey(TForm1& f, uint16_t key)
 {
-    const Slot left = LeftSlot(f), right = RightSlot(f);
+    const PageSlot left = f.LeftSlot(), right = f.RightSlot();
     EnableIfDisabled(f.Image1);
     EnableIfDisabled(f.Image2);
     if (IsJumpKey(key)) {
@@ -159,7 +150,7 @@ void TwoPageKey(TForm1& f, uint16_t key)
 }
 
 // One page in a slot: the left mode, or the right and centre modes.
-void SinglePageKey(TForm1& f, uint16_t key, const Slot& slot)
+void SinglePageKey(TForm1& f, uint16_t key, const PageSlot& slot)
 {
     EnableIfDisabled(slot.image);
     switch (key) {
@@ -194,9 +185,7 @@ void SinglePageKey(TForm1& f, uint16_t key, const Slot& slot)
 // are shown as loaded while WorkChanged is 1.
 void PresentTurned(TForm1& f, int k)
 {
-    f.Panel7->SetCaption(PageLabel(k + 1));
-    f.ShowPage(f.Image2, k == 0 ? f.FirstPageFile : f.PageFile,
-               f.WorkChanged == 0 ? (f.mnuDispCCW->Checked() ? 3 : 1) : 0);
+    Present(f, f.RightSlot(), k, f.WorkChanged == 0 ? (f.mnuDispCCW->Checked() ? 3 : 1) : 0);
 }
 
 // Modes "4" and "5": one turned page in the right slot.
@@ -267,12 +256,12 @@ void TForm1::FormKeyDown(Component*, uint16_t& Key, TShiftState Shift)
     if (mnuDispLeft->Checked()) {
         if (FirstPageGuard(*this, key))
             return;
-        SinglePageKey(*this, key, LeftSlot(*this));
+        SinglePageKey(*this, key, LeftSlot());
     }
     if (mnuDispRight->Checked() || mnuDispCenter->Checked()) {
         if (FirstPageGuard(*this, key))
             return;
-        SinglePageKey(*this, key, RightSlot(*this));
+        SinglePageKey(*this, key, RightSlot());
     }
     if (mnuDispCW->Checked() || mnuDispCCW->Checked()) {
         if (FirstPageGuard(*this, key))

@@ -89,38 +89,24 @@ PageRecipe TForm1::RecipeFor(bool leftSlot, const std::string& path, int turns) 
     return recipe;
 }
 
-void TForm1::ShowPage(Image* image, const std::string& path, int turns)
+bool TForm1::TakePrepared(const PageSlot& slot, const std::string& path, int turns, PreparedPage& ready)
 {
-    const bool left = image == Image1;
-    PreparedPage ready;
-    if (preparer_ && preparer_->Take(RecipeFor(left, path, turns), ready)) {
-        // The bitmaps leaving the slot are swapped out and handed to the preparer, which frees
-        // them while the window is idle: memory given back or touched afresh now would make
-        // this key wait. The overlay step discards the emptied overlay as it would the full one.
-        Bitmap shown;
-        shown.Swap(image->Picture()->Bitmap());
+    if (!preparer_ || !preparer_->Take(RecipeFor(slot.left, path, turns), ready))
+        return false;
+    // The bitmaps leaving the slot are swapped out and handed to the preparer, which frees them
+    // while the window is idle: memory given back or touched afresh now would make this key
+    // wait. The overlay step discards the emptied overlay as it would the full one.
+    Bitmap shown;
+    shown.Swap(slot.image->Picture()->Bitmap());
+    preparer_->Recycle(std::move(shown));
+    Image* overlayShown = slot.left ? ScaleImageL : ScaleImageR;
+    if (ready.recipe.scaled && (slot.left ? ScaledL : ScaledR) == 1 && overlayShown) {
+        shown.Swap(overlayShown->Picture()->Bitmap());
         preparer_->Recycle(std::move(shown));
-        Image* overlayShown = left ? ScaleImageL : ScaleImageR;
-        if (ready.recipe.scaled && (left ? ScaledL : ScaledR) == 1 && overlayShown) {
-            shown.Swap(overlayShown->Picture()->Bitmap());
-            preparer_->Recycle(std::move(shown));
-        }
-        image->Picture()->Bitmap() = ready.page;
-        image->Picture()->Changed();
-        const Bitmap* overlay = ready.recipe.scaled ? &ready.overlay : nullptr;
-        if (left)
-            OverlayStepL(overlay);
-        else
-            OverlayStepR(overlay);
-        return;
     }
-    LoadPage(image, path);
-    if (turns != 0)
-        RotationStep(turns);
-    if (left)
-        OverlayStepL();
-    else
-        OverlayStepR();
+    slot.image->Picture()->Bitmap() = std::move(ready.page);
+    slot.image->Picture()->Changed();
+    return true;
 }
 
 void TForm1::DropPrepared()
