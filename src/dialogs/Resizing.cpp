@@ -209,8 +209,7 @@ void TForm4::NextButtonClick(Component*)
     NextButton->SetEnabled(false);
     if (ResizedShown == 1)
         Release(ResizedImage);
-    ResizeStem = ResizeBase + std::to_string(ResizeCount + 1);
-    ResizePageFile = ResizeStem + ".BMP";
+    ResizePageFile = NumberedPagePath(ResizeBase, ResizeCount + 1);
     if (FileExists(ResizePageFile)) {
         Image1->Picture()->LoadFromFile(ResizePageFile);
         TurnForDisplayMode();

@@ -37,7 +37,6 @@ public:
     std::string ResizePageFile;
     std::string ResizeScratch;
     std::string ResizeBase;
-    std::string ResizeStem;
     int ResizeCount = 0;
     std::unique_ptr<Bitmap> ResizeRotateBmp;
     int ResizeCancelled = 0;

@@ -140,7 +140,7 @@ void TForm1::mnuScaleClick(Component*)
     Image2->Hide();
     if (DisplayMode == "0") {
         ImgFilteringL();
-        PageFile = PageBase + std::to_string(PageIndex + 1) + ".BMP";
+        PageFile = PagePath(PageIndex + 1);
         if (PageExists(PageFile))
             ImgFilteringR();
         else

@@ -133,7 +133,7 @@ void TForm1::mnuFileLoadClick(Component*)
     // A cancelled dialog lands here too: the probe and the attribute walk use the unchanged
     // FirstPageFile.
     PageBase = CutLastFour(FirstPageFile);
-    PageFile = PageBase + std::to_string(PageIndex + 1) + ".BMP";
+    PageFile = PagePath(PageIndex + 1);
     if (PageExists(PageFile))
         HasSecondPage = 1;
     FileAttrSetFunc();
@@ -141,7 +141,7 @@ void TForm1::mnuFileLoadClick(Component*)
 
 void TForm1::PresentOpenedScore()
 {
-    const std::string firstPage = WorkBase + ".BMP";
+    const std::string firstPage = FirstPageOfWorkBase();
 
     // FirstPageFile names the new score only once its page 1 is on show.
     const Presentation present(LabelAt::BeforeOverlay);
@@ -161,7 +161,7 @@ void TForm1::PresentOpenedScore()
     PageBase = CutLastFour(FirstPageFile);
 
     if (mnuDualPage->Checked()) {
-        PageFile = PageBase + std::to_string(PageIndex + 1) + ".BMP";
+        PageFile = PagePath(PageIndex + 1);
         if (FileExists(PageFile)) {
             PresentPage(RightSlot(), PageIndex + 1, PageFile, Presentation(present).ShowImage());
         } else {
@@ -188,12 +188,12 @@ void TForm1::CommandLineOpen(const std::string& argument)
     CopyScoreToWork(imported.get());
     NameScore();
 
-    const std::string firstPage = WorkBase + ".BMP";
+    const std::string firstPage = FirstPageOfWorkBase();
     auto takeFirstPage = [this, &firstPage] {
         FirstPageFile = firstPage;
         AttrFile = FirstPageFile;
         PageBase = CutLastFour(FirstPageFile);
-        PageFile = PageBase + std::to_string(PageIndex + 1) + ".BMP";
+        PageFile = PagePath(PageIndex + 1);
     };
 
     // Auto-scale is off at start-up: no overlay step.
@@ -205,7 +205,7 @@ void TForm1::CommandLineOpen(const std::string& argument)
         if (FileExists(PageFile))
             PresentPage(RightSlot(), PageIndex + 1, PageFile, present);
         PageBase = CutLastFour(FirstPageFile);
-        PageFile = PageBase + std::to_string(PageIndex + 1) + ".BMP";
+        PageFile = PagePath(PageIndex + 1);
         if (FileExists(PageFile))
             HasSecondPage = 1;
     } else if (DisplayMode == "2" || DisplayMode == "3" || DisplayMode == "4" || DisplayMode == "5") {
@@ -266,6 +266,6 @@ void TForm1::FileAttrSetFunc()
         const int attributes = FileGetAttr(file);
         FileSetAttr(file, attributes & faArchive);
         ++i;
-        file = base + std::to_string(i) + ".BMP";
+        file = NumberedPagePath(base, i);
     }
 }

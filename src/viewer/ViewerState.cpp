@@ -2,10 +2,18 @@
 
 #include "core/Files.h"
 
-std::string ViewerState::PagePath(int k) const
-{
-    return k == 0 ? FirstPageFile : PageBase + std::to_string(k) + ".BMP";
-}
+namespace {
+
+// Every path the viewer builds spells the extension in capitals; finding the file ignores case.
+const char* const kPageExtension = ".BMP";
+
+}  // namespace
+
+std::string NumberedPagePath(const std::string& base, int k) { return base + std::to_string(k) + kPageExtension; }
+
+std::string ViewerState::PagePath(int k) const { return k == 0 ? FirstPageFile : NumberedPagePath(PageBase, k); }
+
+std::string ViewerState::FirstPageOfWorkBase() const { return WorkBase + kPageExtension; }
 
 bool ViewerState::PageExists(const std::string& path) const
 {

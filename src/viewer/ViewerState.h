@@ -36,11 +36,17 @@ struct ViewerState {
 
     // Path of the page with 0-based index k: FirstPageFile for 0, else PageBase + k + ".BMP".
     std::string PagePath(int k) const;
+    // The work copy of page 1 of the score being opened, WorkBase + ".BMP": FirstPageFile to be.
+    std::string FirstPageOfWorkBase() const;
     // Whether a page file of the open score exists. Pages are only ever looked for in the work
     // folder: with no score open the paths are bare names such as "1.BMP", which would find
     // files in whatever folder the program was started from.
     bool PageExists(const std::string& path) const;
 };
+
+// The file of the page with 0-based index k >= 1 of a score whose page 1 is base + ".BMP":
+// base + k + ".BMP", so page 2 is NAME1.BMP and page 11 is NAME10.BMP.
+std::string NumberedPagePath(const std::string& base, int k);
 
 // "Page #" followed by the page number, the header label of a slot.
 std::string PageLabel(int pageNumber);
