@@ -157,11 +157,7 @@ void TForm4::FormCreate(Component*)
 
 void TForm4::TurnForDisplayMode()
 {
-    int turns = 0;
-    if (viewer_.DisplayMode == "4")
-        turns = 1;
-    else if (viewer_.DisplayMode == "5")
-        turns = 3;
+    const int turns = ModeTurns(viewer_.Mode());
     if (turns == 0)
         return;
     Bitmap& page = Image1->Picture()->Bitmap();

@@ -129,7 +129,7 @@ void TForm1::mnuScaleClick(Component*)
         // In the two-page view a right slot without a page (a one-page score, or the last page
         // standing alone on the left) stays empty: its image still holds an earlier page.
         const bool rightSlotEmpty = HasSecondPage == 0 || Panel7->Caption().empty();
-        Image2->SetVisible(!(DisplayMode == "0" && rightSlotEmpty));
+        Image2->SetVisible(!(Mode() == DisplayModeKind::TwoPages && rightSlotEmpty));
         DiscardOverlayL();
         DiscardOverlayR();
         return;
@@ -138,7 +138,8 @@ void TForm1::mnuScaleClick(Component*)
     mnuScale->SetChecked(true);
     Image1->Hide();
     Image2->Hide();
-    if (DisplayMode == "0") {
+    const DisplayModeKind mode = Mode();
+    if (mode == DisplayModeKind::TwoPages) {
         ImgFilteringL();
         PageFile = PagePath(PageIndex + 1);
         if (PageExists(PageFile))
@@ -149,10 +150,9 @@ void TForm1::mnuScaleClick(Component*)
         // out of sight, as Image2 does.
         if (HasSecondPage == 1 && Panel7->Caption().empty() && ScaledR == 1)
             ScaleImageR->Hide();
-    } else if (DisplayMode == "1") {
+    } else if (mode == DisplayModeKind::Left) {
         ImgFilteringL();
-    } else if (DisplayMode == "2" || DisplayMode == "3" || DisplayMode == "4" ||
-               DisplayMode == "5") {
+    } else if (ShowsRightSlot(mode)) {
         ImgFilteringR();
     }
 }
@@ -173,9 +173,8 @@ void TForm1::mnuKeepRatioClick(Component*)
 
 void TForm1::mnuImgResizingClick(Component*)
 {
-    const bool leftSlotMode = DisplayMode == "0" || DisplayMode == "1";
-    const bool rightSlotMode = DisplayMode == "0" || DisplayMode == "2" || DisplayMode == "3" ||
-        DisplayMode == "4" || DisplayMode == "5";
+    const bool leftSlotMode = ShowsLeftSlot(Mode());
+    const bool rightSlotMode = ShowsRightSlot(Mode());
 
     // 1. The tool always starts with auto-scale off. The overlays may already be gone while the
     //    item is still checked (a cancelled open dialog discards them), so only existing ones go.
@@ -247,7 +246,7 @@ void TForm1::ResizingToolClosed(bool cancelled)
     } else if (mnuDispRight->Checked() || mnuDispCenter->Checked()) {
         PresentPage(RightSlot(), PageIndex, FirstPageFile, plain);
     } else if (mnuDispCW->Checked() || mnuDispCCW->Checked()) {
-        const int turns = !cancelled ? 0 : mnuDispCW->Checked() ? 1 : 3;
+        const int turns = cancelled ? ModeTurns(CheckedMode()) : 0;
         PresentPage(RightSlot(), PageIndex, FirstPageFile,
                     Presentation(LabelAt::BeforeTurn).Turn(turns).WithOverlay(Presentation::Overlay::None));
     }

@@ -55,18 +55,18 @@ void PresentFirstPage(TForm1& f, const PageSlot& slot, int turns = 0)
                   Presentation(LabelAt::AfterOverlay).Turn(turns).WithOverlay(Presentation::Overlay::SlotAlone));
 }
 
-// The rotated modes share one command; turns is 1 for mode "4" and 3 for mode "5".
-void RotatedModeClick(TForm1& f, MenuItem* item, int turns, const char* mode)
+// The rotated modes share one command.
+void RotatedModeClick(TForm1& f, DisplayModeKind mode)
 {
     f.PageIndex = 0;
-    f.CheckModeItem(item);
+    f.CheckModeItem(f.ModeItem(mode));
     f.Panel2->SetAlign(alClient);
     SetVisibility(f, false, true, false, true);
     if (!ReadyToLoad(f))
         return;
     // No WorkChanged test: the re-copy above has just restored unturned pages.
-    PresentFirstPage(f, f.RightSlot(), turns);
-    f.DisplayMode = mode;
+    PresentFirstPage(f, f.RightSlot(), ModeTurns(mode));
+    f.DisplayMode = DisplayModeCode(mode);
 }
 
 }   // namespace
@@ -102,7 +102,7 @@ void TForm1::mnuDualPageClick(Component*)
             ImageRMake();
     }
     OverlayStepL();
-    DisplayMode = "0";
+    DisplayMode = DisplayModeCode(DisplayModeKind::TwoPages);
 }
 
 void TForm1::mnuDispLeftClick(Component*)
@@ -115,7 +115,7 @@ void TForm1::mnuDispLeftClick(Component*)
         return;
 
     PresentFirstPage(*this, LeftSlot());
-    DisplayMode = "1";
+    DisplayMode = DisplayModeCode(DisplayModeKind::Left);
 }
 
 void TForm1::mnuDispRightClick(Component*)
@@ -130,7 +130,7 @@ void TForm1::mnuDispRightClick(Component*)
         return;
 
     PresentFirstPage(*this, RightSlot());
-    DisplayMode = "2";
+    DisplayMode = DisplayModeCode(DisplayModeKind::Right);
 }
 
 void TForm1::mnuDispCenterClick(Component*)
@@ -144,12 +144,12 @@ void TForm1::mnuDispCenterClick(Component*)
         return;
 
     PresentFirstPage(*this, RightSlot());
-    DisplayMode = "3";
+    DisplayMode = DisplayModeCode(DisplayModeKind::Centre);
 }
 
-void TForm1::mnuDispCWClick(Component*) { RotatedModeClick(*this, mnuDispCW, 1, "4"); }
+void TForm1::mnuDispCWClick(Component*) { RotatedModeClick(*this, DisplayModeKind::TurnedCCW); }
 
-void TForm1::mnuDispCCWClick(Component*) { RotatedModeClick(*this, mnuDispCCW, 3, "5"); }
+void TForm1::mnuDispCCWClick(Component*) { RotatedModeClick(*this, DisplayModeKind::TurnedCW); }
 
 void TForm1::FormResize(Component*)
 {

@@ -23,15 +23,6 @@ const char* const kScoreFilter =
     "연결자 파일(*.afn)|*.afn";
 const char* const kSettingsSection = "Folivant";
 
-namespace {
-
-bool IsDisplayModeCode(const std::string& mode)
-{
-    return mode.size() == 1 && mode[0] >= '0' && mode[0] <= '5';
-}
-
-}   // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Shared helpers
 
@@ -67,6 +58,29 @@ void TForm1::CheckModeItem(MenuItem* item)
 {
     for (MenuItem* mode : {mnuDualPage, mnuDispLeft, mnuDispRight, mnuDispCenter, mnuDispCW, mnuDispCCW})
         mode->SetChecked(mode == item);
+}
+
+MenuItem* TForm1::ModeItem(DisplayModeKind mode) const
+{
+    switch (mode) {
+    case DisplayModeKind::TwoPages: return mnuDualPage;
+    case DisplayModeKind::Left: return mnuDispLeft;
+    case DisplayModeKind::Right: return mnuDispRight;
+    case DisplayModeKind::Centre: return mnuDispCenter;
+    case DisplayModeKind::TurnedCCW: return mnuDispCW;
+    case DisplayModeKind::TurnedCW: return mnuDispCCW;
+    case DisplayModeKind::None: break;
+    }
+    return nullptr;
+}
+
+DisplayModeKind TForm1::CheckedMode() const
+{
+    for (DisplayModeKind mode : {DisplayModeKind::TwoPages, DisplayModeKind::Left, DisplayModeKind::Right,
+                                 DisplayModeKind::Centre, DisplayModeKind::TurnedCCW, DisplayModeKind::TurnedCW})
+        if (ModeItem(mode)->Checked())
+            return mode;
+    return DisplayModeKind::None;
 }
 
 std::string TForm1::SettingsFile() const { return InstallDir() + "Folivant.ini"; }
@@ -274,7 +288,7 @@ void TForm1::FormCreate(Component*)
     WorkChanged = 0;
     ScaledL = 0;
     ScaledR = 0;
-    DisplayMode = "0";
+    DisplayMode = DisplayModeCode(DisplayModeKind::TwoPages);
     MoveAlm = "1";
     CaptionDispSet = "0";
 
@@ -286,8 +300,8 @@ void TForm1::FormCreate(Component*)
         // A value that names no mode (a missing key, an empty or unknown value) would leave every
         // page unshown and be written back to blank the next start as well: it is taken as the
         // two-page mode.
-        if (!IsDisplayModeCode(DisplayMode))
-            DisplayMode = "0";
+        if (Mode() == DisplayModeKind::None)
+            DisplayMode = DisplayModeCode(DisplayModeKind::TwoPages);
 
         // Off unless the file says otherwise; a file without the key is written back without it.
         const std::string keepRatio = settings.ReadString(kSettingsSection, "KeepRatio", "");
@@ -326,50 +340,44 @@ void TForm1::FormCreate(Component*)
 
 void TForm1::ApplySavedDisplayMode(int clientWidth)
 {
-    struct Row {
-        const char* code;
-        MenuItem* item;
-        bool image1, image2, panel1, panel2;
-    };
-    const Row rows[] = {
-        {"0", mnuDualPage, true, true, true, true},    {"1", mnuDispLeft, true, false, true, false},
-        {"2", mnuDispRight, false, true, false, true}, {"3", mnuDispCenter, false, true, false, true},
-        {"4", mnuDispCW, false, true, false, true},    {"5", mnuDispCCW, false, true, false, true},
-    };
-    for (const Row& row : rows) {
-        if (DisplayMode != row.code)
-            continue;
-        CheckModeItem(row.item);
-        Image1->SetVisible(row.image1);
-        Image2->SetVisible(row.image2);
-        Panel1->SetVisible(row.panel1);
-        Panel2->SetVisible(row.panel2);
-        if (DisplayMode == "3") {
-            Panel2->SetAlign(alNone);
-            Panel2->SetLeft(CentreModeSize(clientWidth, 22));
-            Panel2->SetWidth(CentreModeSize(clientWidth, 56));
-            Panel2->SetHeight(ClientHeight());
-        } else if (DisplayMode == "4" || DisplayMode == "5") {
-            Panel2->SetAlign(alClient);
-        }
-        return;
-    }
+    const DisplayModeKind mode = Mode();
     // Any other value names no mode: the designed layout stays.
+    if (mode == DisplayModeKind::None)
+        return;
+    CheckModeItem(ModeItem(mode));
+    // A slot's frame and image are shown exactly when the mode shows a page there.
+    Image1->SetVisible(ShowsLeftSlot(mode));
+    Image2->SetVisible(ShowsRightSlot(mode));
+    Panel1->SetVisible(ShowsLeftSlot(mode));
+    Panel2->SetVisible(ShowsRightSlot(mode));
+    if (mode == DisplayModeKind::Centre) {
+        Panel2->SetAlign(alNone);
+        Panel2->SetLeft(CentreModeSize(clientWidth, 22));
+        Panel2->SetWidth(CentreModeSize(clientWidth, 56));
+        Panel2->SetHeight(ClientHeight());
+    } else if (ModeTurns(mode) != 0) {
+        Panel2->SetAlign(alClient);
+    }
 }
 
 void TForm1::SetStartupWidths(int clientWidth)
 {
     int left = 0, right = 0;
-    if (DisplayMode == "0") {
+    switch (Mode()) {
+    case DisplayModeKind::TwoPages:
         left = 50;
         right = 50;
-    } else if (DisplayMode == "1") {
+        break;
+    case DisplayModeKind::Left:
         left = 56;
         right = 44;
-    } else if (DisplayMode == "2" || DisplayMode == "3") {
+        break;
+    case DisplayModeKind::Right:
+    case DisplayModeKind::Centre:
         left = 44;
         right = 56;
-    } else {
+        break;
+    default:
         return;
     }
     Panel1->SetWidth(ProportionalSize(clientWidth, left));

@@ -256,6 +256,10 @@ public:
     void LoadPage(Image* image, const std::string& path);
     // The six mode items' check marks: exactly the given one on.
     void CheckModeItem(MenuItem* item);
+    // The menu item of a mode (null for None), and the mode whose item is checked, the first in
+    // code order (None when no item is).
+    MenuItem* ModeItem(DisplayModeKind mode) const;
+    DisplayModeKind CheckedMode() const;
 
 private:
     void CreateDesign();

@@ -86,12 +86,12 @@ void TForm1::NameScore()
 void TForm1::mnuFileLoadClick(Component*)
 {
     // The overlays belong to the score on show; a new opening starts from the plain pages.
-    if (DisplayMode == "0" || DisplayMode == "1") {
+    const DisplayModeKind mode = Mode();
+    if (ShowsLeftSlot(mode)) {
         Image1->SetEnabled(true);
         DiscardOverlayL();
     }
-    if (DisplayMode == "0" || DisplayMode == "2" || DisplayMode == "3" || DisplayMode == "4" ||
-        DisplayMode == "5") {
+    if (ShowsRightSlot(mode)) {
         Image2->SetEnabled(true);
         DiscardOverlayR();
     }
@@ -145,16 +145,13 @@ void TForm1::PresentOpenedScore()
 
     // FirstPageFile names the new score only once its page 1 is on show.
     const Presentation present(LabelAt::BeforeOverlay);
-    if (mnuDualPage->Checked())
-        PresentPage(LeftSlot(), PageIndex, firstPage, Presentation(present).ShowImage());
-    else if (mnuDispLeft->Checked())
-        PresentPage(LeftSlot(), PageIndex, firstPage, present);
-    else if (mnuDispRight->Checked() || mnuDispCenter->Checked())
-        PresentPage(RightSlot(), PageIndex, firstPage, present);
-    else if (mnuDispCW->Checked())
-        PresentPage(RightSlot(), PageIndex, firstPage, Presentation(present).Turn(1));
-    else if (mnuDispCCW->Checked())
-        PresentPage(RightSlot(), PageIndex, firstPage, Presentation(present).Turn(3).ShowImage());
+    const DisplayModeKind mode = CheckedMode();
+    if (mode != DisplayModeKind::None) {
+        Presentation first = Presentation(present).Turn(ModeTurns(mode));
+        if (mode == DisplayModeKind::TwoPages || mode == DisplayModeKind::TurnedCW)
+            first.ShowImage();
+        PresentPage(ShowsLeftSlot(mode) ? LeftSlot() : RightSlot(), PageIndex, firstPage, first);
+    }
 
     FirstPageFile = firstPage;
     AttrFile = FirstPageFile;
@@ -198,7 +195,8 @@ void TForm1::CommandLineOpen(const std::string& argument)
 
     // Auto-scale is off at start-up: no overlay step.
     const Presentation present = Presentation(LabelAt::BeforeLoad).WithOverlay(Presentation::Overlay::None);
-    if (DisplayMode == "0" || DisplayMode == "1") {
+    const DisplayModeKind mode = Mode();
+    if (ShowsLeftSlot(mode)) {
         PresentPage(LeftSlot(), PageIndex, firstPage, present);
         takeFirstPage();
         FileAttrSetFunc();
@@ -208,9 +206,8 @@ void TForm1::CommandLineOpen(const std::string& argument)
         PageFile = PagePath(PageIndex + 1);
         if (FileExists(PageFile))
             HasSecondPage = 1;
-    } else if (DisplayMode == "2" || DisplayMode == "3" || DisplayMode == "4" || DisplayMode == "5") {
-        const int turns = DisplayMode == "4" ? 1 : DisplayMode == "5" ? 3 : 0;
-        PresentPage(RightSlot(), PageIndex, firstPage, Presentation(present).Turn(turns));
+    } else if (ShowsRightSlot(mode)) {
+        PresentPage(RightSlot(), PageIndex, firstPage, Presentation(present).Turn(ModeTurns(mode)));
         takeFirstPage();
         FileAttrSetFunc();
     }

@@ -185,7 +185,7 @@ void SinglePageKey(TForm1& f, uint16_t key, const PageSlot& slot)
 // are shown as loaded while WorkChanged is 1.
 void PresentTurned(TForm1& f, int k)
 {
-    Present(f, f.RightSlot(), k, f.WorkChanged == 0 ? (f.mnuDispCCW->Checked() ? 3 : 1) : 0);
+    Present(f, f.RightSlot(), k, f.WorkChanged == 0 ? ModeTurns(f.CheckedMode()) : 0);
 }
 
 // Modes "4" and "5": one turned page in the right slot.

@@ -42,9 +42,7 @@ int JumpPage(const Edit* box)
 // modes, and none to pages the resizing tool saved already turned.
 int RightSlotTurns(const TForm1& f)
 {
-    if (f.WorkChanged != 0 || !(f.mnuDispCW->Checked() || f.mnuDispCCW->Checked()))
-        return 0;
-    return f.mnuDispCCW->Checked() ? 3 : 1;
+    return f.WorkChanged == 0 ? ModeTurns(f.CheckedMode()) : 0;
 }
 
 }  // namespace

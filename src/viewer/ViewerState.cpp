@@ -9,6 +9,29 @@ const char* const kPageExtension = ".BMP";
 
 }  // namespace
 
+DisplayModeKind ParseDisplayMode(const std::string& code)
+{
+    if (code.size() != 1 || code[0] < '0' || code[0] > '5')
+        return DisplayModeKind::None;
+    return static_cast<DisplayModeKind>(code[0] - '0');
+}
+
+std::string DisplayModeCode(DisplayModeKind mode)
+{
+    if (mode == DisplayModeKind::None)
+        return std::string();
+    return std::string(1, static_cast<char>('0' + static_cast<int>(mode)));
+}
+
+int ModeTurns(DisplayModeKind mode)
+{
+    return mode == DisplayModeKind::TurnedCCW ? 1 : mode == DisplayModeKind::TurnedCW ? 3 : 0;
+}
+
+bool ShowsLeftSlot(DisplayModeKind mode) { return mode == DisplayModeKind::TwoPages || mode == DisplayModeKind::Left; }
+
+bool ShowsRightSlot(DisplayModeKind mode) { return mode != DisplayModeKind::Left && mode != DisplayModeKind::None; }
+
 std::string NumberedPagePath(const std::string& base, int k) { return base + std::to_string(k) + kPageExtension; }
 
 std::string ViewerState::PagePath(int k) const { return k == 0 ? FirstPageFile : NumberedPagePath(PageBase, k); }

@@ -8,6 +8,28 @@
 #include <memory>
 #include <string>
 
+// The six display modes in the order of their one-character codes, which the settings file keeps.
+enum class DisplayModeKind {
+    TwoPages,    // "0": pages side by side in the left and right slots
+    Left,        // "1": one page in the left slot
+    Right,       // "2": one page in the right slot
+    Centre,      // "3": one page in the right slot, placed in the middle
+    TurnedCCW,   // "4": one page in the right slot, turned a quarter turn counter-clockwise
+    TurnedCW,    // "5": one page in the right slot, turned a quarter turn clockwise
+    None,        // any other text names no mode
+};
+
+// The mode a code names: "0".."5", exactly one character; None for anything else.
+DisplayModeKind ParseDisplayMode(const std::string& code);
+// The code of a mode ("0".."5"); empty for None.
+std::string DisplayModeCode(DisplayModeKind mode);
+// Quarter turns counter-clockwise the rotation step gives a page: 1 in mode "4", 3 in mode "5",
+// none otherwise.
+int ModeTurns(DisplayModeKind mode);
+// Whether the mode shows a page in the left slot ("0", "1") and in the right slot ("0", "2".."5").
+bool ShowsLeftSlot(DisplayModeKind mode);
+bool ShowsRightSlot(DisplayModeKind mode);
+
 struct ViewerState {
     std::string DisplayMode;      // "0".."5", or whatever the settings file held
     std::string MoveAlm;          // "0" warning beep on, "1" off
@@ -33,6 +55,9 @@ struct ViewerState {
     int ScaledL = 0;
     int ScaledR = 0;
     PedalSettings Pedal;          // the [PedalKeys] section, read at start-up
+
+    // The mode DisplayMode names.
+    DisplayModeKind Mode() const { return ParseDisplayMode(DisplayMode); }
 
     // Path of the page with 0-based index k: FirstPageFile for 0, else PageBase + k + ".BMP".
     std::string PagePath(int k) const;
