@@ -23,10 +23,6 @@
 #include <unistd.h>
 #include <vector>
 
-#ifndef FOLIVANT_VERSION
-#define FOLIVANT_VERSION "1.0.1"
-#endif
-
 namespace {
 
 // The session's close request (SIGTERM, also SIGINT and SIGHUP) ends the program with the usual
