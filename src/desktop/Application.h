@@ -20,7 +20,7 @@ class Form;
 class TApplication : public FormHost {
 public:
     TApplication();   // becomes the global Application and the forms' host; uses QtServices until SetServices
-    ~TApplication();
+    ~TApplication() override;
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 

@@ -8,6 +8,7 @@ class Form;
 
 class FormHost {
 public:
+    virtual ~FormHost() = default;
     // The first form registered becomes the main form.
     virtual void RegisterForm(Form* form) = 0;
     virtual void UnregisterForm(Form* form) = 0;
@@ -15,9 +16,6 @@ public:
     virtual void Terminate() = 0;
     // Runs handler; an exception it raises is reported and the program goes on.
     virtual void Guard(const std::function<void()>& handler) = 0;
-
-protected:
-    ~FormHost() = default;
 };
 
 // The host while an application object exists; nullptr before and after (forms then belong to
