@@ -2,10 +2,11 @@
 // The control classes: panels, image controls with their pictures, labels, edit boxes, buttons
 // and memos. Each creates its Qt widget and keeps its own state; painting and input are the
 // widgets' (QtWidgets.h). Including this header brings the whole control set: the base classes
-// (Control.h) and forms (Form.h).
+// (Control.h), forms (Form.h) and the key codes (Keys.h).
 #include "image/Bitmap.h"
 #include "widgets/Control.h"
 #include "widgets/Form.h"
+#include "widgets/Keys.h"
 
 #include <cstdint>
 #include <string>
@@ -160,7 +161,3 @@ private:
     std::vector<std::string> lines_;
     TAlignment alignment_ = taLeftJustify;
 };
-
-// Virtual-key codes the program reacts to.
-constexpr uint16_t VK_PRIOR = 33, VK_NEXT = 34, VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38,
-                   VK_RIGHT = 39, VK_DOWN = 40, VK_INSERT = 45, VK_F1 = 112, VK_F2 = 113, VK_F3 = 114;

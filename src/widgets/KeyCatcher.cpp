@@ -41,13 +41,10 @@ public:
             event->accept();
             return true;
         }
-        if (type == QEvent::KeyRelease || IsModifier(key->key()))
+        if (type == QEvent::KeyRelease || IsModifierKey(key->key()))
             return true;
 
-        TShiftState shift;
-        shift.Shift = key->modifiers() & Qt::ShiftModifier;
-        shift.Ctrl = key->modifiers() & Qt::ControlModifier;
-        shift.Alt = key->modifiers() & Qt::AltModifier;
+        const TShiftState shift = ShiftStateFromQt(key->modifiers());
         const uint16_t vk = VirtualKeyFromQt(key->key());
         Caught caught = std::move(then);
         then = nullptr;
@@ -57,24 +54,6 @@ public:
     }
 
 private:
-    static bool IsModifier(int key)
-    {
-        switch (key) {
-        case Qt::Key_Shift:
-        case Qt::Key_Control:
-        case Qt::Key_Alt:
-        case Qt::Key_AltGr:
-        case Qt::Key_Meta:
-        case Qt::Key_Super_L:
-        case Qt::Key_Super_R:
-        case Qt::Key_CapsLock:
-        case Qt::Key_NumLock:
-            return true;
-        default:
-            return false;
-        }
-    }
-
     QPointer<QWidget> window_;
     int swallowing_ = 0;
 };

@@ -2,25 +2,13 @@
 // Pop-up menu with check marks and shortcut texts. The items' shortcuts also work while the menu
 // is closed: the menu registers them with the form it is attached to (PopupMenu::AttachTo).
 #include "widgets/Controls.h"
+#include "widgets/Keys.h"
 
 #include <string>
 #include <vector>
 
 class QAction;
 class QMenu;
-
-// A shortcut: virtual-key code with modifier bits.
-using TShortCut = uint32_t;
-constexpr TShortCut scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000;
-constexpr TShortCut ShortCut(uint16_t key, TShortCut modifiers = 0) { return key | modifiers; }
-// "Ctrl+F", "Shift+Ins", "Ins", "F1"; empty for 0.
-std::string ShortCutToText(TShortCut shortcut);
-// The key as Qt's portable key-sequence text writes it ("PgDown", "Ctrl+Left", "Space"), the form
-// a person can read and edit in a settings file; empty for a key without a name.
-std::string ShortCutToPortableText(TShortCut shortcut);
-// The reverse: the key of one portable key name with its modifiers; 0 when the text names no single
-// key the program knows, or only a modifier key.
-TShortCut PortableTextToShortCut(const std::string& text);
 
 class MenuItem : public Component {
 public:

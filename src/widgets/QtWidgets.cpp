@@ -453,10 +453,7 @@ void FormWidget::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
-    TShiftState shift;
-    shift.Shift = event->modifiers() & Qt::ShiftModifier;
-    shift.Ctrl = event->modifiers() & Qt::ControlModifier;
-    shift.Alt = event->modifiers() & Qt::AltModifier;
+    TShiftState shift = ShiftStateFromQt(event->modifiers());
     shift.Repeat = event->isAutoRepeat();
     RunGuarded([f, key, shift] { f->KeyDown(key, shift); });
 }

@@ -81,6 +81,30 @@ TEST_F(MenusTest, ShortCutTextsMatchWhatTheMenuShows)
     EXPECT_TRUE(QtKeySequence(0).isEmpty());
 }
 
+TEST(KeyTable, EveryCodeGoesToItsQtKeyAndBackAndIsNamedAsQtWritesIt)
+{
+    int keys = 0;
+    for (int code = 1; code < 256; ++code) {
+        const auto vk = static_cast<uint16_t>(code);
+        const int qt = QtKeyFromVirtualKey(vk);
+        if (qt == 0) {
+            EXPECT_EQ(ShortCutToText(vk), "") << code;
+            continue;
+        }
+        ++keys;
+        EXPECT_EQ(VirtualKeyFromQt(qt), vk) << code;
+        const std::string text = ShortCutToText(ShortCut(vk, scCtrl));
+        if (!IsModifierKey(qt))
+            EXPECT_EQ(text, ShortCutToPortableText(ShortCut(vk, scCtrl)));
+        else
+            EXPECT_EQ(text, "") << code;
+    }
+    EXPECT_EQ(keys, 26 + 10 + 24 + 18);   // letters, digits, F1 to F24, the named keys and modifiers
+    EXPECT_EQ(VirtualKeyFromQt(Qt::Key_Enter), 13);   // the keypad's Enter
+    EXPECT_EQ(VirtualKeyFromQt(Qt::Key_AltGr), 0);
+    EXPECT_TRUE(IsModifierKey(Qt::Key_AltGr));
+}
+
 TEST_F(MenusTest, ItemsBuildTheQtMenu)
 {
     MenuItem* open = Item(menu->Items(), "파일 열기", ShortCut('F', scCtrl));
