@@ -94,12 +94,17 @@ private:
 // several do, so the choice never depends on the directory's order.
 bool FindIgnoringCase(const std::string& folder, const std::string& name, std::string& found)
 {
+    // One cache for the process, as there is one file system behind it: the window and the
+    // threads that prepare pages share it (its mutex keeps them apart). It only saves reading a
+    // folder again; it never changes an answer.
     static FolderNames names;
     return names.Find(folder, name, found);
 }
 
 // The archive attribute has no place in a Linux file's metadata. A caller that sets it gets it
 // back from FileGetAttr for the rest of the run; files this layer deletes or replaces lose it.
+// The marks stand in for file-system state, which every part of the process sees alike, so they
+// are process-wide too; the mutex serves the threads that prepare pages.
 std::mutex archiveMutex;
 std::set<std::string> archiveMarks;
 

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMetaObject>
-#include <QPointer>
 
 TApplication* Application = nullptr;
 
@@ -111,15 +110,15 @@ void TApplication::ProcessMessages()
 void TApplication::SetOnIdle(std::function<void()> handler)
 {
     onIdle_ = std::move(handler);
-    static QPointer<QAbstractEventDispatcher> hooked;
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    if (!onIdle_ || !dispatcher || hooked == dispatcher)
+    if (!onIdle_ || !dispatcher || idleHook_)
         return;
-    hooked = dispatcher;
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [] {
+    // The connection ends with the hook object, which goes with this application object.
+    idleHook_ = std::make_unique<QObject>();
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, idleHook_.get(), [this] {
         // A modal box's own loop runs inside a handler: that is not idle.
-        if (Application && Application->depth_ == 0 && Application->onIdle_)
-            Application->onIdle_();
+        if (Application == this && depth_ == 0 && onIdle_)
+            onIdle_();
     });
 }
 

@@ -13,9 +13,11 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
 class Form;
+class QObject;
 
 class TApplication : public FormHost {
 public:
@@ -88,6 +90,7 @@ private:
     bool draining_ = false;
     std::deque<uint16_t> keys_;
     std::function<void()> onIdle_;
+    std::unique_ptr<QObject> idleHook_;   // holds the event loop's connection to onIdle_
 };
 
 extern TApplication* Application;

@@ -6,6 +6,7 @@
 #include "core/Files.h"
 #include "desktop/QtDesktop.h"
 #include "widgets/QtWidgets.h"
+#include "widgets/QtWindowSystem.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -14,7 +15,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QProgressDialog>
 #include <QTextBrowser>
 #include <QTimer>
@@ -141,17 +141,24 @@ void QtServices::aboutBox(const std::string& title, const std::string& text, con
     box.exec();
 }
 
+QtServices::QtServices() = default;
+
+QtServices::~QtServices()
+{
+    // Deleting a window needs the Qt application; services outliving it leave the window behind.
+    if (!QCoreApplication::instance())
+        static_cast<void>(helpWindow_.release());
+}
+
 void QtServices::showHelp(const std::string& helpFile, int, int)
 {
-    // One help window for the whole run, brought forward by every help command.
-    static QPointer<QTextBrowser> browser;
-    if (!browser) {
-        browser = new QTextBrowser();
-        browser->setOpenExternalLinks(true);
-        browser->resize(640, 720);
-        browser->installEventFilter(new CloseOnEscape(browser.data()));
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, browser.data(), &QObject::deleteLater);
+    if (!helpWindow_) {
+        helpWindow_ = std::make_unique<QTextBrowser>();
+        helpWindow_->setOpenExternalLinks(true);
+        helpWindow_->resize(640, 720);
+        helpWindow_->installEventFilter(new CloseOnEscape(helpWindow_.get()));
     }
+    QTextBrowser* browser = helpWindow_.get();
     browser->setWindowTitle(AppTitle() + QStringLiteral(" 도움말"));
     const QString path = QtString(helpFile.empty() ? std::string() : ResolvePath(helpFile));
     if (!path.isEmpty() && QFileInfo(path).isFile() && QFileInfo(path).isReadable()) {
@@ -162,9 +169,7 @@ void QtServices::showHelp(const std::string& helpFile, int, int)
                              .arg(QtString(helpFile).toHtmlEscaped()));
     }
     browser->show();
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        browser->raise();
-    browser->activateWindow();
+    RaiseAndActivate(browser);
 }
 
 void QtServices::openDocument(const std::string& pathOrUrl, int)

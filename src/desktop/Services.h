@@ -12,6 +12,7 @@
 
 class Form;
 class OpenDialog;
+class QTextBrowser;
 
 // Message box buttons and answers.
 constexpr unsigned MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ICONERROR = 0x10, MB_ICONWARNING = 0x30,
@@ -51,6 +52,8 @@ public:
 // The real desktop, on Qt.
 class QtServices : public Services {
 public:
+    QtServices();
+    ~QtServices() override;
     int messageBox(const std::string& text, const std::string& caption, unsigned flags) override;
     void beep(unsigned type) override;
     void aboutBox(const std::string& title, const std::string& text, const Form* owner) override;
@@ -60,4 +63,8 @@ public:
     void reportError(const std::string& message) override;
     void reclaimFocus(Form& form, int waitMs) override;
     std::unique_ptr<ProgressWindow> progressWindow(const std::string& text, bool cancellable) override;
+
+private:
+    // One help window for as long as these services live, brought forward by every help command.
+    std::unique_ptr<QTextBrowser> helpWindow_;
 };

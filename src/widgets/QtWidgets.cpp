@@ -5,6 +5,7 @@
 #include "widgets/QtKeys.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFont>
@@ -12,7 +13,6 @@
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QResizeEvent>
 #include <QString>
 #include <algorithm>
@@ -273,44 +273,18 @@ void PanelWidget::paintEvent(QPaintEvent*)
 
 // --- ImageWidget -------------------------------------------------------------------------------
 
-namespace {
-
-std::vector<ImageWidget*>& LiveImages()
-{
-    static std::vector<ImageWidget*> images;
-    return images;
-}
-
-void HookEventLoop()
-{
-    // Before the loop sleeps, pictures changed by the last handler get their repaint.
-    static QPointer<QAbstractEventDispatcher> hooked;
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    if (!dispatcher || hooked == dispatcher)
-        return;
-    hooked = dispatcher;
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
-                     [] { RefreshChangedImages(); });
-}
-
-}   // namespace
-
 void RefreshChangedImages()
 {
-    for (ImageWidget* w : LiveImages())
-        w->refreshIfChanged();
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* image = dynamic_cast<ImageWidget*>(widget))
+            image->refreshIfChanged();
 }
 
 ImageWidget::ImageWidget(Image* image) : ControlWidget(image)
 {
-    LiveImages().push_back(this);
-    HookEventLoop();
-}
-
-ImageWidget::~ImageWidget()
-{
-    auto& images = LiveImages();
-    images.erase(std::remove(images.begin(), images.end(), this), images.end());
+    // Before the event loop sleeps, a picture changed by the last handler gets its repaint.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &ImageWidget::refreshIfChanged);
 }
 
 void ImageWidget::refreshIfChanged()

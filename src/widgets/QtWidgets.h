@@ -64,7 +64,6 @@ protected:
 class ImageWidget : public ControlWidget {
 public:
     explicit ImageWidget(Image* image);
-    ~ImageWidget() override;
     // Schedules a repaint when the bitmap changed since the last paint.
     void refreshIfChanged();
     // The image as last converted for painting (for tests of the conversion cache).
