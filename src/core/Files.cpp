@@ -49,7 +49,7 @@ public:
     bool Find(const std::string& folder, const std::string& name, std::string& found)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const std::string key = Lowered(name);
+        const std::string key = LowerCaseAscii(name);
         auto it = folders_.find(folder);
         if (it != folders_.end()) {
             auto hit = it->second.find(key);
@@ -66,7 +66,7 @@ public:
         fs::directory_iterator entries(folder.empty() ? fs::path(".") : fs::path(folder), ec), end;
         for (; !ec && entries != end; entries.increment(ec)) {
             std::string entry = entries->path().filename().string();
-            auto slot = names.emplace(Lowered(entry), entry);
+            auto slot = names.emplace(LowerCaseAscii(entry), entry);
             if (!slot.second && entry < slot.first->second)
                 slot.first->second = entry;
         }
@@ -79,13 +79,6 @@ public:
 
 private:
     static constexpr size_t kFoldersKept = 16;
-    static std::string Lowered(const std::string& text)
-    {
-        std::string out = text;
-        for (char& c : out)
-            c = LowerAscii(c);
-        return out;
-    }
     std::mutex mutex_;
     std::map<std::string, std::map<std::string, std::string>> folders_;
 };
@@ -578,5 +571,13 @@ std::string UpperCaseAscii(const std::string& text)
     for (char& c : out)
         if (c >= 'a' && c <= 'z')
             c = char(c - 'a' + 'A');
+    return out;
+}
+
+std::string LowerCaseAscii(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        c = LowerAscii(c);
     return out;
 }

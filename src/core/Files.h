@@ -83,3 +83,5 @@ std::string ExtractFilePath(const std::string& path);
 std::string ExtractFileName(const std::string& path);
 // ASCII a-z upper-cased; other bytes unchanged.
 std::string UpperCaseAscii(const std::string& text);
+// ASCII A-Z lower-cased; other bytes unchanged.
+std::string LowerCaseAscii(const std::string& text);
