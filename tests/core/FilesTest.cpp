@@ -20,54 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::vector<uint8_t> bytes = ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// Every entry of a folder by name (links included, not followed).
-std::set<std::string> Entries(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.insert(e.path().filename().string());
-    return names;
-}
-
-// Sets or removes an environment variable for the life of the object.
-class EnvVar {
-public:
-    EnvVar(const char* name, const char* value) : name_(name)
-    {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_)
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvVar()
-    {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    std::string old_;
-};
-
 // A score folder as a player's disk has it: mixed letter case, a sibling folder of recordings,
 // a page-like subfolder, a link pointing out of the folder, and an unrelated bitmap.
 class ScoreFolder : public ::testing::Test {
@@ -155,7 +107,7 @@ TEST_F(ScoreFolder, CopyTakesOnlyMatchingRegularFilesOfTheFolder)
     std::string pattern = tmp.Str() + "/SCORES/suite/Sonata*.bmp" + std::string(1, '\0');
     ASSERT_EQ(ShellCopy(pattern, work()), 0);
     // The link to a file is followed: a page may be kept elsewhere and linked into the score.
-    EXPECT_EQ(Entries(work()), (std::set<std::string>{"Sonata.bmp", "Sonata1.bmp", "Sonata3.bmp", "SonataX.BMP"}));
+    EXPECT_EQ(EntryNames(work()), (std::set<std::string>{"Sonata.bmp", "Sonata1.bmp", "Sonata3.bmp", "SonataX.BMP"}));
     EXPECT_EQ(ReadText(work() + "/Sonata.bmp"), "page 1");
     EXPECT_EQ(ReadText(work() + "/Sonata1.bmp"), "page 2");
     EXPECT_EQ(ReadText(work() + "/Sonata3.bmp"), "secret");
@@ -226,7 +178,7 @@ TEST_F(ScoreFolder, CopyFailsWhenNothingMatchesOrTheDestinationIsMissing)
     EXPECT_NE(ShellCopy(src("Sonata7*.bmp"), work()), 0);   // only a dangling link matches
     EXPECT_NE(ShellCopy(src("Sonata*.bmp"), tmp.File("NoWork")), 0);
     EXPECT_NE(ShellCopy(src(".."), work()), 0);
-    EXPECT_TRUE(Entries(work()).empty());
+    EXPECT_TRUE(EntryNames(work()).empty());
 }
 
 TEST_F(ScoreFolder, DeleteRemovesMatchingFilesOfTheFolderOnly)
@@ -239,13 +191,13 @@ TEST_F(ScoreFolder, DeleteRemovesMatchingFilesOfTheFolderOnly)
 
     EXPECT_EQ(ShellDelete(work() + "/sonata*.*" + std::string(1, '\0')), 0);
     // The link goes, the file it names stays.
-    EXPECT_EQ(Entries(work()), (std::set<std::string>{"OTHER.BMP", "SONATA2.BMP"}));
+    EXPECT_EQ(EntryNames(work()), (std::set<std::string>{"OTHER.BMP", "SONATA2.BMP"}));
     EXPECT_EQ(ReadText(work() + "/SONATA2.BMP/SONATA.BMP"), "inside");
     EXPECT_EQ(ReadText(tmp.File("Secret.bmp")), "secret");
 
     EXPECT_EQ(ShellDelete(work() + "/PRELUDE*.*"), 0);   // nothing to delete is no failure
     EXPECT_EQ(ShellDelete(work() + "/*.*"), 0);          // the first opening empties the folder
-    EXPECT_EQ(Entries(work()), (std::set<std::string>{"SONATA2.BMP"}));
+    EXPECT_EQ(EntryNames(work()), (std::set<std::string>{"SONATA2.BMP"}));
     EXPECT_NE(ShellDelete(tmp.File("NoWork") + "/*.*"), 0);
 }
 

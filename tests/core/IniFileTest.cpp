@@ -14,17 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::vector<uint8_t> bytes = ReadFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 TEST(IniFile, MissingFileGivesTheDefaults)
 {
     TempDir tmp;

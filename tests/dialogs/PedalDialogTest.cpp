@@ -19,10 +19,6 @@ protected:
         EXPECT_NE(Form1->PedalDialog, nullptr);
         return Form1->PedalDialog;
     }
-    static void Press(Button* button)
-    {
-        Application->Guard([button] { button->Click(); });
-    }
     // A key pressed on the dialog's focused control, as the pedal sends it.
     static void PedalPress(TPedalDialog* dialog, Qt::Key key, Qt::KeyboardModifiers mods = {})
     {
@@ -64,14 +60,14 @@ TEST_F(PedalDialogTest, LearningTakesTheNextKeyAndMovesItFromItsAction)
 
     // Space on a focused button is learnt, not a click on the button.
     Learn(dialog, PageAction::NextPage)->Widget()->setFocus();
-    Press(Learn(dialog, PageAction::NextPage));
+    Push(Learn(dialog, PageAction::NextPage));
     EXPECT_EQ(dialog->Learning(), PageAction::NextPage);
     PedalPress(dialog, Qt::Key_Space);
     EXPECT_FALSE(dialog->Learning());
     EXPECT_EQ(Shown(dialog, PageAction::NextPage), (std::vector<std::string>{"PgDown", "Space"}));
 
     // Right belonged to the Coda jump: it moves, and the dialog says so.
-    Press(Learn(dialog, PageAction::NextPage));
+    Push(Learn(dialog, PageAction::NextPage));
     PedalPress(dialog, Qt::Key_Right);
     EXPECT_EQ(Shown(dialog, PageAction::NextPage), (std::vector<std::string>{"PgDown", "Space", "Right"}));
     EXPECT_EQ(Shown(dialog, PageAction::CodaJump), (std::vector<std::string>{"Up"}));
@@ -81,7 +77,7 @@ TEST_F(PedalDialogTest, LearningTakesTheNextKeyAndMovesItFromItsAction)
     EXPECT_NE(moved.find("옮겼습니다"), std::string::npos) << moved;
 
     // Modifiers are learnt with the key.
-    Press(Learn(dialog, PageAction::CodaJump));
+    Push(Learn(dialog, PageAction::CodaJump));
     PedalPress(dialog, Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(Shown(dialog, PageAction::CodaJump), (std::vector<std::string>{"Up", "Ctrl+Right"}));
 
@@ -94,7 +90,7 @@ TEST_F(PedalDialogTest, LearningTakesTheNextKeyAndMovesItFromItsAction)
     };
     for (const Refused& r : {Refused{Qt::Key_Escape, {}, "취소"}, Refused{Qt::Key_W, Qt::ControlModifier, "메뉴 명령"},
                              Refused{Qt::Key_Insert, {}, "메뉴 명령"}, Refused{Qt::Key_Comma, {}, "쓸 수 없습니다"}}) {
-        Press(Learn(dialog, PageAction::FirstPage));
+        Push(Learn(dialog, PageAction::FirstPage));
         PedalPress(dialog, r.key, r.mods);
         EXPECT_FALSE(dialog->Learning()) << r.says;
         EXPECT_NE(dialog->StatusLabel->Caption().find(r.says), std::string::npos) << dialog->StatusLabel->Caption();
@@ -109,13 +105,13 @@ TEST_F(PedalDialogTest, ClearingTheSelectedKeyAndCancelling)
 {
     CreateForms();
     TPedalDialog* dialog = OpenDialog();
-    Press(ClearKey(dialog, PageAction::SegnoJump));   // nothing selected: nothing cleared
+    Push(ClearKey(dialog, PageAction::SegnoJump));   // nothing selected: nothing cleared
     EXPECT_EQ(Shown(dialog, PageAction::SegnoJump), (std::vector<std::string>{"Left", "Down"}));
     dialog->KeyLists[static_cast<size_t>(PageAction::SegnoJump)]->SetItemIndex(1);
-    Press(ClearKey(dialog, PageAction::SegnoJump));
+    Push(ClearKey(dialog, PageAction::SegnoJump));
     EXPECT_EQ(Shown(dialog, PageAction::SegnoJump), (std::vector<std::string>{"Left"}));
 
-    Press(dialog->CancelButton);
+    Push(dialog->CancelButton);
     EXPECT_FALSE(dialog->Visible());
     EXPECT_TRUE(Form1->Pedal == PedalSettings{});
     EXPECT_FALSE(HasPedalSection());
@@ -129,10 +125,10 @@ TEST_F(PedalDialogTest, ArrowPedalConfirmedTurnsWithRightAndSurvivesARestart)
     CreateForms();
     OpenScore(MakeScore("ARROW", 4));
     TPedalDialog* dialog = OpenDialog();
-    Press(dialog->ArrowPedalButton);
-    Application->Guard([dialog] { dialog->IgnoreHeldBox->Click(); });
+    Push(dialog->ArrowPedalButton);
+    Push(dialog->IgnoreHeldBox);
     EXPECT_TRUE(Form1->Pedal == PedalSettings{});   // not before confirming
-    Press(dialog->OkButton);
+    Push(dialog->OkButton);
     EXPECT_FALSE(dialog->Visible());
     EXPECT_TRUE(Form1->Pedal.keys == PedalKeyMap::ArrowPedal());
     EXPECT_TRUE(Form1->Pedal.ignoreHeldPedal);
@@ -170,8 +166,8 @@ TEST_F(PedalDialogTest, TheMusicCommandAsksForTheKeyboardBackUnlessTurnedOff)
     EXPECT_LE(services.focusReclaims[0].waitMs, 10000);
 
     TPedalDialog* dialog = OpenDialog();
-    Application->Guard([dialog] { dialog->KeepFocusBox->Click(); });
-    Press(dialog->OkButton);
+    Push(dialog->KeepFocusBox);
+    Push(dialog->OkButton);
     EXPECT_FALSE(Form1->Pedal.keepFocus);
     services.Clear();
     Click(Form1->mnuMusic);

@@ -26,23 +26,6 @@ Image* SlotImage(const std::string& mode)
     return mode == "0" || mode == "1" ? Form1->Image1 : Form1->Image2;
 }
 
-using FolderSnapshot = std::map<std::string, std::vector<uint8_t>>;
-
-FolderSnapshot Snapshot(const std::string& folder)
-{
-    FolderSnapshot files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
-    return files;
-}
-
-Bitmap Load(const std::string& path)
-{
-    Bitmap b;
-    b.LoadFromFile(path);
-    return b;
-}
-
 // Where the black 1-pixel mark of the page's top-left corner ends up after the mode's turn.
 enum class Corner { TopLeft, TopRight, BottomLeft };
 Corner MarkCorner(const std::string& mode)
@@ -70,21 +53,13 @@ void ExpectMarkAt(const Bitmap& b, Corner corner)
 
 class ResizingTest : public ViewerTest {
 protected:
+    // The score's folder is kept as it was opened, to check that nothing writes to it.
     void OpenIn(const std::string& mode, int pages, int width = 40, int height = 30)
     {
-        CreateForms();
-        page1_ = MakeScore("SONATA", pages, width, height);
-        scoreDir_ = ExtractFilePath(page1_);
-        OpenScore(page1_);
-        if (mode != "0")
-            Click(ModeItem(mode));
-        ASSERT_EQ(Form1->DisplayMode, mode);
-        ASSERT_TRUE(services.errors.empty()) << services.errors.front();
-        scoreBefore_ = Snapshot(scoreDir_);
+        ViewerTest::OpenIn(mode, pages, width, height);
+        scoreDir_ = ScoresDir() + "score/";
+        scoreBefore_ = SnapshotTree({scoreDir_});
     }
-
-    // A button press by the user (through the handler wrapper).
-    void Push(Button* button) { Application->Guard([button] { button->Click(); }); }
 
     std::string Work(const std::string& name) const { return WorkDir() + name; }
     std::string Score(const std::string& name) const { return scoreDir_ + name; }
@@ -98,10 +73,10 @@ protected:
         }
     }
 
-    void ExpectScoreFolderUnchanged() { EXPECT_EQ(Snapshot(scoreDir_), scoreBefore_); }
+    void ExpectScoreFolderUnchanged() { EXPECT_EQ(SnapshotTree({scoreDir_}), scoreBefore_); }
 
-    std::string page1_, scoreDir_;
-    FolderSnapshot scoreBefore_;
+    std::string scoreDir_;
+    FolderTree scoreBefore_;
 };
 
 TEST_F(ResizingTest, ToolWindowLayout)
@@ -217,7 +192,7 @@ TEST_F(ResizingTest, CompletedRunInEveryMode)
 
         for (int page = 1; page <= 3; ++page) {
             SCOPED_TRACE("page " + std::to_string(page));
-            const Bitmap saved = Load(Work("SONATA" + (page == 1 ? "" : std::to_string(page - 1)) + ".BMP"));
+            const Bitmap saved = LoadBitmap(Work("SONATA" + (page == 1 ? "" : std::to_string(page - 1)) + ".BMP"));
             EXPECT_EQ(saved.Width(), W - 2);
             EXPECT_EQ(saved.Height(), H - 2);
             EXPECT_EQ(saved.GetPixelFormat(), PixelFormat::pf24bit);
@@ -471,7 +446,7 @@ TEST_F(ResizingTest, TinyPageImagesGiveTinyOrEmptyPages)
         EXPECT_EQ(Form1->WorkChanged, 1);
         const int expected = std::max(side - 2, 0);
         for (const char* name : {"SONATA.BMP", "SONATA1.BMP"}) {
-            const Bitmap saved = Load(Work(name));
+            const Bitmap saved = LoadBitmap(Work(name));
             EXPECT_EQ(saved.Width(), expected) << name;
             EXPECT_EQ(saved.Height(), expected) << name;
         }
@@ -556,13 +531,9 @@ TEST_F(ResizingTest, LowerCasePagesAreSavedOverTheirOwnCopies)
     Push(Form4->NextButton);
     ASSERT_FALSE(Form4->Visible());
 
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(WorkDir()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"waltz.bmp", "waltz1.bmp"}));
+    EXPECT_EQ(EntryNames(WorkDir()), (std::set<std::string>{"waltz.bmp", "waltz1.bmp"}));
     for (const char* name : {"waltz.bmp", "waltz1.bmp"}) {
-        const Bitmap saved = Load(Work(name));
+        const Bitmap saved = LoadBitmap(Work(name));
         EXPECT_EQ(saved.Width(), W - 2) << name;
         EXPECT_EQ(saved.Height(), H - 2) << name;
     }

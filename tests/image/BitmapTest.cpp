@@ -10,15 +10,6 @@
 
 namespace {
 
-RGBQuad Rgb(int r, int g, int b)
-{
-    RGBQuad q;
-    q.Red = static_cast<uint8_t>(r);
-    q.Green = static_cast<uint8_t>(g);
-    q.Blue = static_cast<uint8_t>(b);
-    return q;
-}
-
 const RGBQuad kBlack = Rgb(0, 0, 0);
 const RGBQuad kWhite = Rgb(255, 255, 255);
 

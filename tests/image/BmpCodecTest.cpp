@@ -15,15 +15,6 @@
 
 namespace {
 
-RGBQuad Rgb(int r, int g, int b)
-{
-    RGBQuad q;
-    q.Red = static_cast<uint8_t>(r);
-    q.Green = static_cast<uint8_t>(g);
-    q.Blue = static_cast<uint8_t>(b);
-    return q;
-}
-
 const RGBQuad kBlack = Rgb(0, 0, 0);
 
 uint32_t Get32(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24); }

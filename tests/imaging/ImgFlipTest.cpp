@@ -11,16 +11,6 @@
 
 namespace {
 
-// Pixel bytes of every row (padding left out), top row first.
-std::vector<uint8_t> PixelBytes(const Bitmap& b)
-{
-    const size_t rowBytes = (static_cast<size_t>(b.Width()) * b.BitsPerPixel() + 7) / 8;
-    std::vector<uint8_t> bytes;
-    for (int y = 0; y < b.Height(); ++y)
-        bytes.insert(bytes.end(), b.ScanLine(y), b.ScanLine(y) + rowBytes);
-    return bytes;
-}
-
 // A bitmap of the format with random pixel bytes, and every padding byte of a row set to 0xEE so a
 // turn that moved padding into pixels shows.
 Bitmap MakeRandomBitmap(PixelFormat format, int width, int height, uint32_t seed)
@@ -266,6 +256,16 @@ const Direction kDirections[] = {
 
 class QuarterTurn : public ::testing::TestWithParam<Direction> {};
 
+// The direction's turn gives the bytes of as many plain counter-clockwise turns as make it.
+void ExpectTheTurnOfPlainTurns(const Direction& d, const Bitmap& old)
+{
+    Bitmap fast = old, plain = old;
+    d.turn(fast);
+    for (int n = 0; n < d.plainTurns; ++n)
+        ImgRotateCCWReference(plain);
+    ExpectSameBitmap(fast, plain);
+}
+
 INSTANTIATE_TEST_SUITE_P(ImgFlip, QuarterTurn, ::testing::ValuesIn(kDirections),
                          [](const ::testing::TestParamInfo<Direction>& test) { return std::string(test.param.name); });
 
@@ -331,11 +331,7 @@ TEST_P(QuarterTurn, PageSizedTurnsSharedAmongThreadsGiveThePlainMappingsBytes)
     for (PixelFormat format : {PixelFormat::pf24bit, PixelFormat::pf8bit}) {
         SCOPED_TRACE(static_cast<int>(format));
         const Bitmap old = MakeRandomBitmap(format, 1031, 1019, 77);
-        Bitmap fast = old, plain = old;
-        d.turn(fast);
-        for (int n = 0; n < d.plainTurns; ++n)
-            ImgRotateCCWReference(plain);
-        ExpectSameBitmap(fast, plain);
+        ExpectTheTurnOfPlainTurns(d, old);
     }
 }
 
@@ -350,11 +346,7 @@ TEST_P(QuarterTurn, BlockedTurnGivesThePlainMappingsBytes)
             SCOPED_TRACE("format " + std::to_string(static_cast<int>(format)) + " size " + std::to_string(s.w) + "x" +
                          std::to_string(s.h));
             const Bitmap old = MakeRandomBitmap(format, s.w, s.h, seed++);
-            Bitmap fast = old, plain = old;
-            d.turn(fast);
-            for (int n = 0; n < d.plainTurns; ++n)
-                ImgRotateCCWReference(plain);
-            ExpectSameBitmap(fast, plain);
+            ExpectTheTurnOfPlainTurns(d, old);
         }
     }
 }

@@ -50,16 +50,6 @@ Bitmap Resampled(Bitmap source, int width, int height, const std::string& filter
     return destination;
 }
 
-// Pixel bytes of every row (padding left out).
-std::vector<uint8_t> PixelBytes(const Bitmap& b)
-{
-    const size_t rowBytes = (static_cast<size_t>(b.Width()) * b.BitsPerPixel() + 7) / 8;
-    std::vector<uint8_t> bytes;
-    for (int y = 0; y < b.Height(); ++y)
-        bytes.insert(bytes.end(), b.ScanLine(y), b.ScanLine(y) + rowBytes);
-    return bytes;
-}
-
 }  // namespace
 
 // Worked examples along one line, through the horizontal pass (a row) and the vertical pass (a

@@ -24,8 +24,7 @@ struct PageLook {
 
 PageLook Look(const std::string& path)
 {
-    Bitmap b;
-    b.LoadFromFile(path);
+    const Bitmap b = LoadBitmap(path);
     return {b.GetPixelFormat(), b.Width(), b.Height(), b.PixelColor(b.Width() / 2, b.Height() / 2)};
 }
 

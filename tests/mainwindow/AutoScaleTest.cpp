@@ -31,18 +31,6 @@ bool IsAllWhite(const Bitmap& bitmap)
 
 class AutoScaleTest : public ViewerTest {
 protected:
-    // Opens a score of the given pages and switches to the mode (a mode chosen before the first
-    // opening would not reach DisplayMode).
-    void OpenIn(const std::string& mode, int pages, int width = 40, int height = 30)
-    {
-        CreateForms();
-        OpenScore(MakeScore("SONATA", pages, width, height));
-        if (mode != "0")
-            Click(ModeItem(mode));
-        ASSERT_EQ(Form1->DisplayMode, mode);
-        ASSERT_TRUE(services.errors.empty()) << services.errors.front();
-    }
-
     // An overlay as auto-scale draws it: over its slot's page image, stretched, its bitmap resampled
     // for exactly the control's size from the page that image holds.
     void ExpectOverlayOver(Image* overlay, Panel* slot, Image* pageImage)

@@ -186,9 +186,7 @@ TEST_F(DisplayModesTest, AfterTheResizingToolTheModeCommandCopiesTheScoreAgain)
         Click(Form1->*row.item);
         EXPECT_EQ(Form1->WorkChanged, 0);
         EXPECT_EQ(PageShown((Form1->*row.pageImage)->Picture()->Bitmap()), 1);
-        Bitmap copy;
-        copy.LoadFromFile(WorkCopy("FRESH.BMP"));
-        EXPECT_EQ(PageShown(copy), 1);
+        EXPECT_EQ(PageShown(LoadBitmap(WorkCopy("FRESH.BMP"))), 1);
     }
 }
 

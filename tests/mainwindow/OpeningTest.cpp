@@ -13,33 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Names, bytes and permission bits of every file under a folder.
-struct FileState {
-    std::vector<uint8_t> bytes;
-    fs::perms perms;
-    bool operator==(const FileState& o) const { return bytes == o.bytes && perms == o.perms; }
-};
-using FolderState = std::map<std::string, FileState>;
-
-FolderState Snapshot(const std::string& folder)
-{
-    FolderState state;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file())
-            continue;
-        state[entry.path().string()] = {ReadFileBytes(entry.path().string()), entry.status().permissions()};
-    }
-    return state;
-}
-
-std::set<std::string> Names(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 bool Writable(const std::string& path)
 {
     struct stat st;
@@ -58,7 +31,7 @@ TEST_F(ViewerTest, FirstOpeningEmptiesTheWorkFolderAndShowsTwoPages)
     WriteFileBytes(WorkDir() + "notes.txt", {2});
     OpenScore(page1);
 
-    EXPECT_EQ(Names(WorkDir()), (std::set<std::string>{"Etude.BMP", "Etude1.BMP", "Etude2.BMP"}));
+    EXPECT_EQ(EntryNames(WorkDir()), (std::set<std::string>{"Etude.BMP", "Etude1.BMP", "Etude2.BMP"}));
     EXPECT_EQ(PageShown(Form1->Image1->Picture()->Bitmap()), 1);
     EXPECT_EQ(PageShown(Form1->Image2->Picture()->Bitmap()), 2);
     EXPECT_EQ(Form1->Panel3->Caption(), "Page #1");
@@ -91,7 +64,7 @@ TEST_F(ViewerTest, MixedCaseScoreCopiesEveryBitmapAndFindsPagesByUpperCasePaths)
     CreateForms();
     OpenScore(dir + "Sonata.bmp");
 
-    EXPECT_EQ(Names(WorkDir()),
+    EXPECT_EQ(EntryNames(WorkDir()),
               (std::set<std::string>{"Sonata.bmp", "Sonata1.bmp", "Sonata2.bmp", "SonataX.bmp"}));
     EXPECT_EQ(Form1->ScoreName, "SONATA");
     EXPECT_EQ(Form1->TempName, "SONATA");
@@ -115,7 +88,7 @@ TEST_F(ViewerTest, OpeningALaterPageMakesItPageOneOfItsOwnScore)
     OpenScore(ScoresDir() + "score/SONATA2.BMP");
 
     EXPECT_EQ(Form1->ScoreName, "SONATA2");
-    EXPECT_EQ(Names(WorkDir()), (std::set<std::string>{"SONATA2.BMP"}));
+    EXPECT_EQ(EntryNames(WorkDir()), (std::set<std::string>{"SONATA2.BMP"}));
     EXPECT_EQ(PageShown(Form1->Image1->Picture()->Bitmap()), 3);
     EXPECT_EQ(Form1->PagePath(1), WorkDir() + "SONATA21.BMP");
     // Its page 2 would be SONATA21.BMP, which does not exist.
@@ -143,14 +116,14 @@ TEST_F(ViewerTest, OpeningAnotherScoreReplacesTheCopiesAndReopeningCopiesAfresh)
     CreateForms();
     OpenScore(first);
     OpenScore(second);
-    EXPECT_EQ(Names(WorkDir()), (std::set<std::string>{"Beta.BMP", "Beta1.BMP"}));
+    EXPECT_EQ(EntryNames(WorkDir()), (std::set<std::string>{"Beta.BMP", "Beta1.BMP"}));
 
     // Re-opening the open score deletes its copies by its own name and copies them again.
     WritePage(WorkDir() + "Beta.BMP", 7);
     WriteFileBytes(WorkDir() + "BETA9.BMP", {1});
     WriteFileBytes(WorkDir() + "Gamma.BMP", {1});
     OpenScore(second);
-    EXPECT_EQ(Names(WorkDir()), (std::set<std::string>{"Beta.BMP", "Beta1.BMP", "Gamma.BMP"}));
+    EXPECT_EQ(EntryNames(WorkDir()), (std::set<std::string>{"Beta.BMP", "Beta1.BMP", "Gamma.BMP"}));
     EXPECT_EQ(PageShown(Form1->Image1->Picture()->Bitmap()), 1);
     EXPECT_TRUE(services.messages.empty());
 }
@@ -163,7 +136,7 @@ TEST_F(ViewerTest, CancellingWithAScoreOpenResetsCaptionIndexAndJumpFields)
     Form3->Edit1->SetText("3");
     Form3->Edit2->SetText("2");
     Form1->PageIndex = 1;
-    const std::set<std::string> copies = Names(WorkDir());
+    const std::set<std::string> copies = EntryNames(WorkDir());
     MakeReadOnly(WorkDir() + "Etude1.BMP");
 
     OpenScore("");
@@ -173,7 +146,7 @@ TEST_F(ViewerTest, CancellingWithAScoreOpenResetsCaptionIndexAndJumpFields)
     EXPECT_EQ(Form3->Edit2->Text(), "1");
     EXPECT_EQ(Form1->HasSecondPage, 1);   // probed again from the unchanged first page
     EXPECT_TRUE(Writable(WorkDir() + "Etude1.BMP"));   // the attribute walk ran again
-    EXPECT_EQ(Names(WorkDir()), copies);
+    EXPECT_EQ(EntryNames(WorkDir()), copies);
     EXPECT_EQ(PageShown(Form1->Image1->Picture()->Bitmap()), 1);
     EXPECT_EQ(PageShown(Form1->Image2->Picture()->Bitmap()), 2);
     EXPECT_EQ(Form1->ScoreLoaded, 1);
@@ -212,7 +185,7 @@ TEST_F(ViewerTest, AfnFileSelectsTheBitmapsOfItsName)
     WriteFileBytes(afn, {'n', 'o', 't', ' ', 'r', 'e', 'a', 'd'});
     CreateForms();
     OpenScore(afn);
-    EXPECT_EQ(Names(WorkDir()), (std::set<std::string>{"Linked.BMP", "Linked1.BMP"}));
+    EXPECT_EQ(EntryNames(WorkDir()), (std::set<std::string>{"Linked.BMP", "Linked1.BMP"}));
     EXPECT_EQ(Form1->Caption(), "폴리반(Folivant)...LINKED");
     EXPECT_EQ(PageShown(Form1->Image1->Picture()->Bitmap()), 1);
     EXPECT_EQ(PageShown(Form1->Image2->Picture()->Bitmap()), 2);
@@ -228,7 +201,7 @@ TEST_F(ViewerTest, ReadOnlyCopiesBecomeWritableUpToTheFirstGapAndTheScoreFolderS
         WritePage(dir + name, page);
         MakeReadOnly(dir + name);
     }
-    const FolderState before = Snapshot(ScoresDir());
+    const FolderTree before = SnapshotTree({ScoresDir()});
     CreateForms();
     OpenScore(dir + "Ro.BMP");
 
@@ -236,9 +209,9 @@ TEST_F(ViewerTest, ReadOnlyCopiesBecomeWritableUpToTheFirstGapAndTheScoreFolderS
     EXPECT_TRUE(Writable(WorkDir() + "Ro1.BMP"));
     EXPECT_FALSE(Writable(WorkDir() + "Ro3.BMP"));   // after the gap at page 3
     EXPECT_FALSE(Writable(WorkDir() + "RoX.BMP"));   // not a page
-    EXPECT_TRUE(Snapshot(ScoresDir()) == before);
+    EXPECT_TRUE(SnapshotTree({ScoresDir()}) == before);
     DestroyForms();
-    EXPECT_TRUE(Snapshot(ScoresDir()) == before);
+    EXPECT_TRUE(SnapshotTree({ScoresDir()}) == before);
 }
 
 TEST_F(ViewerTest, MissingPageOneReportsTheErrorAndKeepsThePreviousPaths)
@@ -261,7 +234,7 @@ TEST_F(ViewerTest, MissingPageOneReportsTheErrorAndKeepsThePreviousPaths)
     EXPECT_EQ(Form1->ScoreName, "GAP");
     EXPECT_EQ(Form1->WorkBase, WorkDir() + "GAP");
     EXPECT_EQ(Form1->Caption(), "폴리반(Folivant)...GAP");
-    EXPECT_EQ(Names(WorkDir()), (std::set<std::string>{"Gap1.BMP"}));
+    EXPECT_EQ(EntryNames(WorkDir()), (std::set<std::string>{"Gap1.BMP"}));
     // ...while the paths of the pages keep the previous score's values.
     EXPECT_EQ(Form1->FirstPageFile, WorkDir() + "GOOD.BMP");
     EXPECT_EQ(Form1->AttrFile, WorkDir() + "GOOD.BMP");
@@ -271,7 +244,7 @@ TEST_F(ViewerTest, MissingPageOneReportsTheErrorAndKeepsThePreviousPaths)
     // The program goes on: the next opening works and removes the failed score's copies.
     OpenScore(good);
     EXPECT_EQ(PageShown(Form1->Image1->Picture()->Bitmap()), 1);
-    EXPECT_EQ(Names(WorkDir()), (std::set<std::string>{"Good.BMP", "Good1.BMP"}));
+    EXPECT_EQ(EntryNames(WorkDir()), (std::set<std::string>{"Good.BMP", "Good1.BMP"}));
 }
 
 TEST_F(ViewerTest, BrokenPageOneReportsBitmapNotValid)
@@ -321,7 +294,7 @@ TEST_F(ViewerTest, OddNamesOpenAndTouchNothingOutsideTheWorkFolder)
         MakeScore(name, 2, 40, 30, "odd");
     WriteFileBytes(Home() + "keep.BMP", {1});
     WriteFileBytes(ScoresDir() + "keep.BMP", {2});
-    const FolderState scoresBefore = Snapshot(ScoresDir());
+    const FolderTree scoresBefore = SnapshotTree({ScoresDir()});
     CreateForms();
 
     for (const char* name : names) {
@@ -337,7 +310,7 @@ TEST_F(ViewerTest, OddNamesOpenAndTouchNothingOutsideTheWorkFolder)
     }
     // "a?b" copies every page its pattern matches; it still shows its own pages (checked above).
     DestroyForms();
-    EXPECT_TRUE(Snapshot(ScoresDir()) == scoresBefore);
+    EXPECT_TRUE(SnapshotTree({ScoresDir()}) == scoresBefore);
     EXPECT_TRUE(FileExists(Home() + "keep.BMP"));
 }
 
@@ -428,7 +401,7 @@ TEST_P(CommandLineOpeningTest, OpensByTheSavedMode)
     EXPECT_TRUE(Form1->mnuDispMethod->Enabled() && Form1->mnuViewMin->Enabled());
     EXPECT_EQ(Form1->Caption(), "폴리반(Folivant)...ETUDE");
     EXPECT_EQ(Form1->TempName, "ETUDE");
-    EXPECT_EQ(Names(WorkDir()), (std::set<std::string>{"Etude.BMP", "Etude1.BMP"}));
+    EXPECT_EQ(EntryNames(WorkDir()), (std::set<std::string>{"Etude.BMP", "Etude1.BMP"}));
     EXPECT_EQ(Form1->HasSecondPage, c.hasSecondPage);
 
     const Bitmap& left = Form1->Image1->Picture()->Bitmap();
@@ -484,16 +457,14 @@ TEST_F(ViewerTest, FileDeleteAndFileCopyRestoreFreshCopiesAndSwitchAutoScaleOff)
     WriteFileBytes(WorkDir() + "Other.BMP", {1});
 
     Application->Guard([] { Form1->FileDelete(); });
-    EXPECT_EQ(Names(WorkDir()), (std::set<std::string>{"Other.BMP"}));
+    EXPECT_EQ(EntryNames(WorkDir()), (std::set<std::string>{"Other.BMP"}));
 
     Form1->mnuScale->SetEnabled(false);
     Form1->mnuImgResizing->SetEnabled(false);
     Form1->Image1->Hide();
     Application->Guard([] { Form1->FileCopy(); });
-    EXPECT_EQ(Names(WorkDir()), (std::set<std::string>{"Etude.BMP", "Etude1.BMP", "Other.BMP"}));
-    Bitmap copy;
-    copy.LoadFromFile(WorkDir() + "Etude.BMP");
-    EXPECT_EQ(PageShown(copy), 1);
+    EXPECT_EQ(EntryNames(WorkDir()), (std::set<std::string>{"Etude.BMP", "Etude1.BMP", "Other.BMP"}));
+    EXPECT_EQ(PageShown(LoadBitmap(WorkDir() + "Etude.BMP")), 1);
     EXPECT_TRUE(Writable(WorkDir() + "Etude.BMP"));
     EXPECT_FALSE(Form1->mnuScale->Checked());
     EXPECT_TRUE(Form1->mnuScale->Enabled());

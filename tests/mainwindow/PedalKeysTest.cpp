@@ -93,12 +93,8 @@ TEST(PedalKeyMapTest, LearntKeysMoveFromTheActionThatHeldThem)
 class PedalSettingsTest : public ::testing::Test {
 protected:
     std::string Path() const { return dir_.Str() + "/Folivant.ini"; }
-    void Write(const std::string& text) const { WriteFileBytes(Path(), std::vector<uint8_t>(text.begin(), text.end())); }
-    std::string Text() const
-    {
-        const std::vector<uint8_t> bytes = ReadFileBytes(Path());
-        return std::string(bytes.begin(), bytes.end());
-    }
+    void Write(const std::string& text) const { WriteText(Path(), text); }
+    std::string Text() const { return ReadText(Path()); }
     TempDir dir_;
 };
 

@@ -102,9 +102,10 @@ protected:
     {
         // Every walk starts from the designed window, not from the mode the last one saved.
         fs::remove(Home() + "Folivant.ini");
-        setenv("FOLIVANT_PREPARE", prepared ? "1" : "0", 1);
-        CreateForms();
-        unsetenv("FOLIVANT_PREPARE");
+        {
+            EnvVar prepare("FOLIVANT_PREPARE", prepared ? "1" : "0");
+            CreateForms();
+        }
         EXPECT_EQ(Form1->Preparer() != nullptr, prepared);
         services.beeps.clear();
         services.messages.clear();

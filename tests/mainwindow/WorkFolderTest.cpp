@@ -17,36 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Entry {
-    std::vector<uint8_t> bytes;   // a link's target for a link
-    mode_t mode = 0;
-    bool operator==(const Entry& o) const { return bytes == o.bytes && mode == o.mode; }
-};
-using Tree = std::map<std::string, Entry>;
-
-// Every file and link under the folders, links not followed, except paths starting with `skip`.
-Tree Snapshot(const std::vector<std::string>& folders, const std::string& skip)
-{
-    Tree tree;
-    for (const std::string& folder : folders)
-        for (const auto& e : fs::recursive_directory_iterator(folder)) {
-            const std::string path = e.path().string();
-            struct stat st;
-            if (path.rfind(skip, 0) == 0 || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-                continue;
-            Entry entry;
-            entry.mode = st.st_mode;
-            if (S_ISLNK(st.st_mode)) {
-                const std::string target = fs::read_symlink(path).string();
-                entry.bytes.assign(target.begin(), target.end());
-            } else {
-                entry.bytes = ReadFileBytes(path);
-            }
-            tree[path] = entry;
-        }
-    return tree;
-}
-
 }   // namespace
 
 class WorkFolderTest : public ViewerTest {
@@ -63,9 +33,9 @@ protected:
     {
         Click(Form1->mnuImgResizing);
         ASSERT_TRUE(Form4->Visible());
-        Application->Guard([] { Form4->RSImgSel->Click(); });
+        Push(Form4->RSImgSel);
         for (int step = 0; step < 10 && Form4->Visible(); ++step)
-            Application->Guard([] { Form4->NextButton->Click(); });
+            Push(Form4->NextButton);
         ASSERT_FALSE(Form4->Visible());
     }
 };
@@ -115,7 +85,7 @@ TEST_F(WorkFolderTest, NothingOutsideTheWindowsFolderChangesWhateverLiesInIt)
         c.prepare(paths);
         // The window's folder and its lock file beside it are the window's own.
         const std::string own = paths.work.substr(0, paths.work.size() - 1);
-        const Tree before = Snapshot({ScoresDir(), WorkRoot()}, own);
+        const FolderTree before = SnapshotTree({ScoresDir(), WorkRoot()}, own);
 
         OpenScore(page1);
         EXPECT_EQ(PageShown(Form1->Image1->Picture()->Bitmap()), 1);
@@ -123,7 +93,7 @@ TEST_F(WorkFolderTest, NothingOutsideTheWindowsFolderChangesWhateverLiesInIt)
         ResizeAllPages();
         DestroyForms();
 
-        const Tree after = Snapshot({ScoresDir(), WorkRoot()}, own);
+        const FolderTree after = SnapshotTree({ScoresDir(), WorkRoot()}, own);
         EXPECT_EQ(after.size(), before.size());
         for (const auto& [path, entry] : before) {
             auto it = after.find(path);
@@ -152,9 +122,6 @@ TEST_F(WorkFolderTest, NextStartClearsWhatAKilledRunLeft)
     const std::string page1 = MakeScore("Song", 2);
     CreateForms(page1);
     EXPECT_FALSE(fs::exists(dead));
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(WorkDir()))
-        names.insert(e.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"Song.BMP", "Song1.BMP"}));
+    EXPECT_EQ(EntryNames(WorkDir()), (std::set<std::string>{"Song.BMP", "Song1.BMP"}));
     EXPECT_FALSE(FileExists(Form1->PagePath(2)));   // the score ends after its page 2
 }

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -95,6 +96,27 @@ Bitmap MakePatternBitmap(int width, int height, uint32_t seed)
     });
 }
 
+RGBQuad Rgb(int r, int g, int b)
+{
+    return RGBQuad{static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r), 0};
+}
+
+std::vector<uint8_t> PixelBytes(const Bitmap& b)
+{
+    const size_t rowBytes = (static_cast<size_t>(b.Width()) * b.BitsPerPixel() + 7) / 8;
+    std::vector<uint8_t> bytes;
+    for (int y = 0; y < b.Height(); ++y)
+        bytes.insert(bytes.end(), b.ScanLine(y), b.ScanLine(y) + rowBytes);
+    return bytes;
+}
+
+Bitmap LoadBitmap(const std::string& path)
+{
+    Bitmap b;
+    b.LoadFromFile(path);
+    return b;
+}
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -109,6 +131,17 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadText(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 std::set<std::string> EntryNames(const std::string& folder)
@@ -126,4 +159,46 @@ std::map<std::string, std::vector<uint8_t>> FileContents(const std::string& fold
         if (entry.is_regular_file())
             contents[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
     return contents;
+}
+
+FolderTree SnapshotTree(const std::vector<std::string>& folders, const std::string& skip)
+{
+    FolderTree tree;
+    for (const std::string& folder : folders)
+        for (const auto& e : fs::recursive_directory_iterator(folder)) {
+            const std::string path = e.path().string();
+            struct stat st;
+            if ((!skip.empty() && path.rfind(skip, 0) == 0) || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+                continue;
+            TreeEntry entry;
+            entry.mode = st.st_mode;
+            if (S_ISLNK(st.st_mode)) {
+                const std::string target = fs::read_symlink(path).string();
+                entry.bytes.assign(target.begin(), target.end());
+            } else {
+                entry.bytes = ReadFileBytes(path);
+            }
+            tree[path] = entry;
+        }
+    return tree;
+}
+
+EnvVar::EnvVar(const char* name, const char* value) : name_(name)
+{
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_)
+        old_ = old;
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+EnvVar::~EnvVar()
+{
+    if (had_)
+        setenv(name_, old_.c_str(), 1);
+    else
+        unsetenv(name_);
 }

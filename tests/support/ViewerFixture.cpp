@@ -97,6 +97,16 @@ void ViewerTest::OpenScore(const std::string& page1Path)
     Click(Form1->mnuFileLoad);
 }
 
+void ViewerTest::OpenIn(const std::string& mode, int pages, int width, int height)
+{
+    CreateForms();
+    OpenScore(MakeScore("SONATA", pages, width, height));
+    if (mode != "0")
+        Click(ModeItem(mode));
+    ASSERT_EQ(Form1->DisplayMode, mode);
+    ASSERT_TRUE(services.errors.empty()) << services.errors.front();
+}
+
 void ViewerTest::Press(uint16_t key, TShiftState shift)
 {
     Application->Guard([&] { Form1->KeyDown(key, shift); });
@@ -107,19 +117,14 @@ void ViewerTest::Click(MenuItem* item)
     Application->Guard([item] { item->Click(); });
 }
 
-void ViewerTest::WriteSettings(const std::string& contents)
+void ViewerTest::Push(Control* control)
 {
-    std::ofstream out(Home() + "Folivant.ini", std::ios::binary);
-    out << contents;
+    Application->Guard([control] { control->Click(); });
 }
 
-std::string ViewerTest::ReadSettings() const
-{
-    std::ifstream in(Home() + "Folivant.ini", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+void ViewerTest::WriteSettings(const std::string& contents) { WriteText(Home() + "Folivant.ini", contents); }
+
+std::string ViewerTest::ReadSettings() const { return ReadText(Home() + "Folivant.ini"); }
 
 MenuItem* ViewerTest::ModeItem(const std::string& mode)
 {

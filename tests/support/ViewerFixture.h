@@ -38,10 +38,15 @@ protected:
     static MenuItem* ModeItem(const std::string& mode);
     // The open command with the dialog answered by path (or cancelled when empty).
     void OpenScore(const std::string& page1Path);
+    // Creates the windows, opens a score SONATA of the pages in scores/score/ and switches to the
+    // display mode (a mode chosen before the first opening would not reach DisplayMode).
+    void OpenIn(const std::string& mode, int pages, int width = 40, int height = 30);
     // A key press of the main window, as the keyboard delivers it (injected presses drain after).
     void Press(uint16_t key, TShiftState shift = {});
     // A menu click by the user (through the handler wrapper).
     void Click(MenuItem* item);
+    // A button or box pressed by the user (through the handler wrapper).
+    static void Push(Control* control);
     // Writes the settings file before CreateForms.
     void WriteSettings(const std::string& contents);
     std::string ReadSettings() const;

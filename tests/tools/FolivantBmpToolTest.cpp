@@ -107,12 +107,7 @@ protected:
         WriteFileBytes(dir_.File("broken.bmp"), {'B', 'M', 0x10, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0});
     }
 
-    Bitmap Load(const std::string& name)
-    {
-        Bitmap b;
-        b.LoadFromFile(dir_.File(name));
-        return b;
-    }
+    Bitmap Load(const std::string& name) { return LoadBitmap(dir_.File(name)); }
 
     TempDir dir_;
     Bitmap page_;
@@ -244,8 +239,5 @@ TEST_F(FolivantBmpTool, FailedWriteLeavesTheOriginalWhole)
         EXPECT_NE(run.err.find("Unable to write to " + page), std::string::npos) << run.err;
         EXPECT_EQ(ReadFileBytes(page), before) << args[0];
     }
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_.Path()))
-        names.insert(e.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"broken.bmp", "page.bmp", "stderr.txt", "stdout.txt"}));
+    EXPECT_EQ(EntryNames(dir_.Str()), (std::set<std::string>{"broken.bmp", "page.bmp", "stderr.txt", "stdout.txt"}));
 }
