@@ -1,3 +1,7 @@
+// The BMP codec: header and layout checks, palettes, bit-field masks, RLE streams, the file path
+// and the encoder. Longer than the other sources on purpose: every check between a file's first
+// byte and its pixels is here, in the order a file is read, so what a hostile file can reach is
+// reviewed in one place.
 #include "image/BmpCodec.h"
 
 #include "image/BmpPixels.h"

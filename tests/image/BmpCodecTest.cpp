@@ -1,5 +1,7 @@
 // The BMP codec: round trips of every format, the layouts and headers it reads, RLE streams, and
 // the refusal of files it cannot or must not decode.
+// One file for one codec: the cases share the byte builders of support/BmpBytes.h and follow the
+// codec's own order (round trips, headers, RLE, refusals), which is why it runs past 600 lines.
 #include "image/Bitmap.h"
 #include "image/Exception.h"
 #include "support/BmpBytes.h"
