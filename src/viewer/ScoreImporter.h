@@ -1,0 +1,64 @@
+#pragma once
+// What the viewer needs to open a score that is not a set of BMP pages (a PDF, a TIFF of several
+// images, a set of image pages): something that makes its BMP pages in a staging place inside the
+// work folder, which the viewer then commits where the copy of a BMP score would have put its
+// copies. The window provides it over the import library; tests provide a fake.
+//
+// Also the progress windows of the viewer's long jobs (copying a score, importing one): core's
+// ProgressWindow, made by a factory the window gives.
+#include "core/Progress.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Pages made and waiting to be committed. Whatever is not committed goes with the object.
+class StagedPages {
+public:
+    virtual ~StagedPages() = default;
+    // Moves every page into the work folder, replacing files of the same names. False, with the
+    // pages already moved removed again, when that fails.
+    virtual bool Commit() = 0;
+};
+
+// What went wrong with an import, for the window to say in its own words.
+enum class ImportFailure {
+    Unsupported,   // not a kind of file the program reads
+    Damaged,       // the file (or one of its pages) cannot be decoded
+    Locked,        // a PDF that needs a password
+    NoPages,       // the file holds no page
+    TooLarge,      // a page (or the whole score) beyond what the program takes
+    WriteFailed,   // the pages could not be written to the work folder
+    NotAFile,      // not a regular file (a FIFO, a device, a folder)
+    NoSpace,       // the work folder's file system cannot hold the pages
+};
+
+struct ImportOutcome {
+    enum class Status { Imported, Cancelled, Failed };
+    Status status = Status::Failed;
+    ImportFailure failure = ImportFailure::Damaged;   // for Failed
+    std::string file;                                 // the file the failure is about
+    int page = 0;                                     // for Failed: the page it is about, 0: none
+    std::unique_ptr<StagedPages> pages;               // for Imported
+};
+
+enum class ProgressJob { CopyingScore, ImportingScore };
+// Makes the progress window of a job that starts now: it appears once the job has run for half a
+// second, with a cancel button when the job can be cancelled, and goes with the object.
+using ProgressFactory = std::function<std::unique_ptr<ProgressWindow>(ProgressJob job, bool cancellable)>;
+
+class ScoreImporter {
+public:
+    virtual ~ScoreImporter() = default;
+    // Whether a file is opened by importing it (.pdf, .png, .jpg, .jpeg, .tif, .tiff, any case).
+    virtual bool Imports(const std::string& file) const = 0;
+    // The name the imported pages take: the file name upper-cased without its extension
+    // ("Sonata.tiff" gives "SONATA"); pages are name.BMP, name1.BMP ...
+    virtual std::string PageName(const std::string& file) const = 0;
+    // Makes the pages of file for workFolder (a path with a trailing '/'), writing nothing outside
+    // a fresh staging folder inside it. progress, when given, is stepped as pages are made; a
+    // false answer cancels (only when cancellable).
+    virtual ImportOutcome Import(const std::string& file, const std::string& workFolder, const std::string& name,
+                                 ProgressWindow* progress, bool cancellable) = 0;
+};

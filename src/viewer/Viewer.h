@@ -1,0 +1,240 @@
+#pragma once
+// The viewer: the one source of truth for everything the main window shows, and the commands
+// that change it. No widgets and no Qt: the window turns events into calls of this class and shows
+// what the calls return; it keeps no state of its own.
+//
+// The model holds the open score (its work copies in this window's work folder, the page paths),
+// the page index, the display mode, auto-scale and keep-proportions, the Segno and Coda pages, the
+// warning beep, the caption-bar setting, the pedal's keys and options, the resizing tool's state,
+// the window title and which menu commands are enabled and checked.
+//
+// Every command changes the model completely before it returns, and returns an Update: what each
+// slot now shows, what else changed, and the effects the window carries out in order (a beep, a
+// message, a question whose answer comes back through another call, a document to open, a file to
+// ask for). A key is handled completely before the next; a Segno or Coda jump sets the page
+// directly and shows exactly what two Page Up presses from the target page would end on.
+//
+// Geometry is arithmetic (Layout.h). The window tells the model its client size and device pixel
+// ratio; the model makes auto-scale overlays at the page areas' size in device pixels.
+#include "image/Bitmap.h"
+#include "viewer/Bindings.h"
+#include "viewer/Keys.h"
+#include "viewer/Layout.h"
+#include "viewer/ScoreImporter.h"
+#include "viewer/Settings.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class PagePreparer;
+class ViewerCore;
+
+// What one slot shows.
+struct SlotView {
+    enum class Content {
+        Nothing,   // white: no page, or the page image hidden
+        Page,      // bitmap drawn at its own size (one bitmap pixel on one device pixel), centred
+                   // in the page area and cut off at its edges
+        Overlay,   // the auto-scale overlay: bitmap made at the page area's size in device pixels,
+                   // drawn filling the page area (after a window resize it is stretched to the new
+                   // area until the next page is shown; nothing resamples it again)
+    };
+    bool shown = false;      // the slot's frame is on screen (the mode shows this slot)
+    std::string header;      // "Page #3", "End Page" or ""
+    Content content = Content::Nothing;
+    Bitmap bitmap;           // shares the model's pixels; empty for Nothing
+    uint64_t version = 0;    // changes whenever content or bitmap changes
+
+    bool operator==(const SlotView& o) const
+    {
+        return shown == o.shown && header == o.header && content == o.content && version == o.version;
+    }
+    bool operator!=(const SlotView& o) const { return !(*this == o); }
+};
+
+// The image resizing tool's window ("이미지 크기 조정") as the model keeps it.
+struct ResizingToolView {
+    bool open = false;           // the tool's window is on screen
+    bool startEnabled = false;   // "시작"
+    bool nextEnabled = false;    // "다음"
+    bool sourceShown = false;    // the source view shows `source` (the page as loaded and turned)
+    Bitmap source;
+    bool resultShown = false;    // the result view shows `result`, stretched over its area
+    Bitmap result;
+    // The result view's frame in logical pixels: the main window's page area (of the slot the
+    // display mode shows first) plus 30 each way. Its image area is 32 pixels smaller, so every
+    // resized page comes out 2 pixels smaller each way than the page area.
+    int resultFrameWidth = 0, resultFrameHeight = 0;
+    uint64_t version = 0;        // changes whenever anything above changes
+};
+
+enum class JumpMark { Segno, Coda };
+
+// Messages, by kind; the window holds their texts.
+enum class MessageKind {
+    DeleteFailed,      // "임시파일 삭제를 실패했습니다."
+    CopyFailed,        // "작업파일 복사를 실패했습니다."
+    JumpPageMissing,   // "파일을 찾을 수 없습니다.!" (a jump's page file is missing)
+    SegnoBelowOne,     // "Page No. must larger than ZERO!"
+    CodaBelowOne,      // "Page No. larger than ZERO!"
+    MarkPageMissing,   // "Cannot found to setting page. Re-input please."
+    ImportFailed,      // Effect::importFailure, about Effect::detail (the file) and Effect::page
+    Error,             // the application's error report; Effect::detail is the error's own text
+                       // ("Cannot open file <path>", "Bitmap image is not valid", "'x' is not a
+                       // valid integer value", "Unable to write to <path>", ...)
+};
+
+struct Effect {
+    enum class Kind {
+        Beep,              // the system's default sound
+        Message,           // a message box with one OK button: `message`, `detail`
+        AskReCopy,         // OK/Cancel "Deleting changed image and re-copy the image.";
+                           // answer with Viewer::AnswerReCopy
+        AskForScoreFile,   // the open dialog for scores; answer with Viewer::ScoreFileChosen
+        AskForRecording,   // the open dialog for recordings; answer with Viewer::RecordingChosen
+        OpenDocument,      // open `detail` (a path as it stands on disk) with the desktop's
+                           // program, minimised; then, if `reclaimFocus`, take the keyboard back
+                           // once the player's window has taken it
+        WindowCommand,     // a command only the window can carry out: `command` (Segno/Coda and
+                           // pedal dialogs, window states, help, maker information, About, exit)
+    };
+    Kind kind = Kind::Beep;
+    MessageKind message = MessageKind::Error;
+    std::string detail;
+    ImportFailure importFailure = ImportFailure::Damaged;
+    int page = 0;
+    bool reclaimFocus = false;
+    Command command = Command::OpenScore;
+};
+
+// What a call changed.
+struct Update {
+    std::vector<Effect> effects;                  // in the order the window carries them out
+    std::array<std::optional<SlotView>, 2> slots;  // [Slot::Left], [Slot::Right]: set when changed
+    bool layoutChanged = false;    // the display mode changed: lay the slots out again
+    bool titleChanged = false;
+    bool menuChanged = false;      // enabled or checked states
+    bool captionBarChanged = false;
+    bool jumpTextsChanged = false;
+    bool resizingToolChanged = false;
+    bool handled = true;           // HandleKey: the press was a page key (the window passes on others)
+
+    const std::optional<SlotView>& SlotUpdate(Slot slot) const { return slots[static_cast<size_t>(slot)]; }
+};
+
+struct ViewerOptions {
+    // The install folder, with a trailing '/': Folivant.ini is read and written there, and this
+    // viewer's own work folder is leased under its Work/.
+    std::string installDir;
+    // Make the pages the next keys show ahead of time (main turns it off for FOLIVANT_PREPARE=0).
+    bool prepare = true;
+    int prepareThreads = 1;
+    // Opens PDF, TIFF and image-set scores; null: every file is opened as BMP pages.
+    ScoreImporter* importer = nullptr;
+    // Progress windows of copies and imports; empty: none.
+    ProgressFactory progress;
+};
+
+class Viewer {
+public:
+    // Start-up up to the command-line opening: the settings file is read and applied, the work
+    // folder leased. Nothing is shown yet and no score is open.
+    explicit Viewer(ViewerOptions options);
+    // Ends the preparer's threads and gives the work folder up. Shut-down proper (the copies
+    // deleted, the settings written) is ShutDown().
+    ~Viewer();
+    Viewer(const Viewer&) = delete;
+    Viewer& operator=(const Viewer&) = delete;
+
+    // ---- What the window shows ------------------------------------------------------------------
+    DisplayMode Mode() const;
+    // The slots for the mode and the client area last given.
+    SlotLayout Layout() const;
+    const SlotView& Shows(Slot slot) const;
+    const std::string& Title() const;      // "폴리반(Folivant)", "...NAME" appended for a score
+    bool CaptionBarShown() const;
+    bool Enabled(Command command) const;
+    bool Checked(Command command) const;   // mode items, caption bar, auto-scale, keep-proportions, beep
+    // The Segno/Coda dialog's boxes: the text each holds ("1" after every open command).
+    const std::string& JumpText(JumpMark mark) const;
+    const PedalSettings& Pedal() const;
+    // What the settings file's [PedalKeys] held that could not be used, for the pedal dialog.
+    const std::vector<SkippedKey>& SkippedPedalKeys() const;
+    const ResizingToolView& ResizingTool() const;
+
+    // ---- The state behind it (read-only; for the dialogs and for tests) ---------------------------
+    int PageIndex() const;          // 0-based index of the page in the first shown slot
+    bool ScoreOpen() const;         // a score has been opened in this run
+    const std::string& WorkFolder() const;   // this viewer's work folder, trailing '/'
+    // The path of the page with 0-based index k of the open score (page 1: NAME.BMP, page 2:
+    // NAME1.BMP ... in the work folder); empty with no score.
+    std::string PagePath(int k) const;
+    bool AutoScaleOn() const;
+    const ViewerSettings& Settings() const;
+    PagePreparer* Preparer();       // null when preparing is off
+
+    // ---- Start-up and shut-down ---------------------------------------------------------------
+    // Opens the first command-line argument as a score (nothing for an empty one).
+    Update OpenFromCommandLine(const std::string& file);
+    // Deletes the open score's work copies and writes the [Folivant] settings.
+    Update ShutDown();
+
+    // ---- The window ---------------------------------------------------------------------------
+    // The client area's size in logical pixels and the device pixel ratio. No overlay is made
+    // again: the next page shown gets the new size.
+    Update SetClientArea(int width, int height, double devicePixelRatio);
+    // Called when the window has nothing else to do: pages the next keys show are made ahead.
+    void Idle();
+
+    // ---- Keys ---------------------------------------------------------------------------------
+    // A key press: looked up in the pedal's table and run as its page action. Update::handled is
+    // false for a key that is no page key (and for a held pedal's auto-repeat while that is
+    // ignored).
+    Update HandleKey(const KeyPress& press);
+    // A page action run directly.
+    Update PageKey(PageAction action);
+
+    // ---- Commands -----------------------------------------------------------------------------
+    // Any menu command, as its menu item runs it. Commands only the window carries out come back
+    // as a WindowCommand effect (when enabled).
+    Update Run(Command command);
+
+    // Opening: asks for a file (AskForScoreFile) after resetting the view for a new score; the
+    // window answers with the chosen file, or nothing when the dialog was cancelled.
+    Update OpenScore();
+    Update ScoreFileChosen(const std::optional<std::string>& file);
+
+    Update SetMode(DisplayMode mode);
+    Update ToggleAutoScale();
+    Update ToggleKeepProportions();
+    Update ToggleWarningBeep();
+    Update ToggleCaptionBar();
+
+    // The accompaniment: opens the recording found beside the score (OpenDocument) or asks for
+    // one (AskForRecording), answered by RecordingChosen.
+    Update Music();
+    Update RecordingChosen(const std::optional<std::string>& file);
+
+    // The Segno/Coda dialog's box changed to `text`: validated at once (a refused number sets
+    // the box back to "1"; a text that is no integer is reported and kept).
+    Update SetJumpText(JumpMark mark, const std::string& text);
+
+    // The pedal dialog confirmed: the keys and options take effect and [PedalKeys] is written.
+    // An action left without keys keeps those of its standard keys no other action holds.
+    Update ApplyPedalSettings(const PedalSettings& pedal);
+
+    // The image resizing tool: the menu command opens it (asking AskReCopy first when an earlier
+    // run's pages are in the work folder); "시작", "다음" and "취소" are its buttons.
+    Update StartResizing();
+    Update AnswerReCopy(bool ok);
+    Update ResizingBegin();
+    Update ResizingNext();
+    Update ResizingCancel();
+
+private:
+    std::unique_ptr<ViewerCore> core_;
+};
