@@ -1,0 +1,337 @@
+#include "window/MainWindow.h"
+
+#include "window/DesktopUrls.h"
+#include "window/MakerDialog.h"
+#include "window/Messages.h"
+#include "window/PedalDialog.h"
+#include "window/PopupMenu.h"
+#include "window/ResizingTool.h"
+#include "window/ScoreImports.h"
+#include "window/SegnoCodaDialog.h"
+#include "window/Services.h"
+#include "window/SlotFrame.h"
+#include "window/WindowSystem.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QScreen>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The window as designed, before it is maximised: its client area.
+constexpr int kDesignWidth = 852, kDesignHeight = 580;
+// What the caption bar is taken to add before the window is on screen and can be measured.
+constexpr int kCaptionHeight = 19;
+// How long the window waits for a music player's window to take the keyboard before giving up.
+constexpr int kPlayerWaitMs = 5000;
+
+const char* const kAboutTitle = "Folivant Sheet Music Viewer Ver 1.000.001";
+// The program is free software under the MIT licence (LICENSE beside the sources, and in the
+// package's documentation).
+const char* const kRightsNotice = "Copyright (C) 2026 TALVOR. MIT License.";
+
+}   // namespace
+
+MainWindow::MainWindow(Viewer& viewer, Services& services, std::string installDir, ScoreImports* importer)
+    : viewer_(viewer), services_(services), installDir_(std::move(installDir)), importer_(importer)
+{
+    setWindowTitle(FromUtf8(viewer_.Title()));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    // The window itself holds the keyboard, so the page keys reach it whatever lies on top.
+    setFocusPolicy(Qt::StrongFocus);
+    resize(kDesignWidth, kDesignHeight);
+
+    menu_ = std::make_unique<PopupMenu>(*this, [this](Command command) {
+        if (!busy_)
+            carryOut(viewer_.Run(command));
+    });
+    for (SlotFrame*& frame : slots_) {
+        frame = new SlotFrame(this);
+        frame->hide();
+        // The menu opens without a loop of its own: the window goes on running meanwhile.
+        connect(frame, &QWidget::customContextMenuRequested, this, [this, frame](const QPoint& at) {
+            if (!busy_)
+                menu_->menu()->popup(frame->mapToGlobal(at));
+        });
+    }
+    for (Slot which : {Slot::Left, Slot::Right})
+        slot(which)->show(viewer_.Shows(which));
+    showMenuState();
+
+    // Whenever the event loop is about to wait, the viewer makes the pages the next keys show.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (!shutDown_)
+                viewer_.Idle();
+        });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::start()
+{
+    showCaptionBar(viewer_.CaptionBarShown());
+    maximisedWanted_ = true;
+    ShowMaximized(this, [this] { return maximisedWanted_; });
+    RaiseAndActivate(this);
+}
+
+void MainWindow::openFromCommandLine(const std::string& file)
+{
+    if (file.empty())
+        return;
+    if (importer_ && importer_->Imports(file))
+        importAhead(file, [this, file] { carryOut(viewer_.OpenFromCommandLine(file)); });
+    else
+        carryOut(viewer_.OpenFromCommandLine(file));
+}
+
+void MainWindow::carryOut(const Update& update)
+{
+    for (Slot which : {Slot::Left, Slot::Right})
+        if (const std::optional<SlotView>& view = update.SlotUpdate(which))
+            slot(which)->show(*view);
+    if (update.layoutChanged)
+        layOut();
+    if (update.titleChanged)
+        setWindowTitle(FromUtf8(viewer_.Title()));
+    if (update.menuChanged)
+        showMenuState();
+    if (update.captionBarChanged)
+        showCaptionBar(viewer_.CaptionBarShown());
+    if (update.jumpTextsChanged && segnoCoda_)
+        segnoCoda_->refresh();
+    if (update.resizingToolChanged) {
+        if (!resizing_)
+            resizing_ = new ResizingTool(viewer_, [this](const Update& u) { carryOut(u); }, this);
+        resizing_->refresh();
+    }
+    for (const Effect& effect : update.effects)
+        carryOut(effect, {});
+}
+
+void MainWindow::carryOut(const Effect& effect, std::function<void()> afterBox)
+{
+    switch (effect.kind) {
+    case Effect::Kind::Beep:
+        services_.beep();
+        break;
+    case Effect::Kind::Message:
+        services_.showBox(IsErrorReport(effect) ? BoxKind::Error : BoxKind::Notice, MessageText(effect),
+                          [afterBox](bool) {
+                              if (afterBox)
+                                  afterBox();
+                          });
+        return;
+    case Effect::Kind::AskReCopy:
+        services_.showBox(BoxKind::Question, kReCopyQuestion, [this](bool ok) { carryOut(viewer_.AnswerReCopy(ok)); });
+        break;
+    case Effect::Kind::AskForScoreFile:
+        services_.chooseFile({kScoreFilter, 1}, [this](const std::optional<std::string>& file) { scoreChosen(file); });
+        break;
+    case Effect::Kind::AskForRecording:
+        services_.chooseFile({kRecordingFilter, 1},
+                             [this](const std::optional<std::string>& file) { carryOut(viewer_.RecordingChosen(file)); });
+        break;
+    case Effect::Kind::OpenDocument:
+        services_.openDocument(effect.detail, DocumentShow::Minimised);
+        if (effect.reclaimFocus)
+            services_.reclaimFocus(*this, kPlayerWaitMs);
+        break;
+    case Effect::Kind::WindowCommand:
+        windowCommand(effect.command);
+        break;
+    }
+}
+
+void MainWindow::scoreChosen(const std::optional<std::string>& file)
+{
+    if (file && importer_ && importer_->Imports(*file))
+        importAhead(*file, [this, file] { carryOut(viewer_.ScoreFileChosen(file)); });
+    else
+        carryOut(viewer_.ScoreFileChosen(file));
+}
+
+void MainWindow::importAhead(const std::string& file, std::function<void()> then)
+{
+    // Until the pages are made the window takes no command: the viewer opens the score only once
+    // they are all there.
+    busy_ = true;
+    importer_->ImportAhead(file, viewer_.WorkFolder(),
+                           services_.progressWindow(ProgressText(ProgressJob::ImportingScore), true),
+                           [this, then = std::move(then)] {
+                               busy_ = false;
+                               if (!shutDown_)
+                                   then();
+                           });
+}
+
+void MainWindow::windowCommand(Command command)
+{
+    switch (command) {
+    case Command::SegnoCoda:
+        if (!segnoCoda_)
+            segnoCoda_ = new SegnoCodaDialog(viewer_, [this](const Update& u) { carryOut(u); }, this);
+        segnoCoda_->present();
+        break;
+    case Command::PedalKeys:
+        if (!pedal_)
+            pedal_ = new PedalDialog(viewer_, [this](const Update& u) { carryOut(u); }, this);
+        pedal_->present();
+        break;
+    case Command::WindowNormal:
+        maximisedWanted_ = false;
+        showNormal();
+        break;
+    case Command::WindowMaximised:
+        maximisedWanted_ = true;
+        ShowMaximized(this, [this] { return maximisedWanted_; });
+        break;
+    case Command::WindowMinimised:
+        maximisedWanted_ = false;
+        showMinimized();
+        break;
+    case Command::Manual:
+        services_.showHelp(installDir_ + "FoliHelp.hlp");
+        break;
+    case Command::MakerInfo:
+        // Not modal: the one dialog is shown again, and brought forward, each time.
+        if (!maker_)
+            maker_ = new MakerDialog(
+                [this](const std::string& link) { services_.openDocument(link, DocumentShow::Normal); }, this);
+        maker_->show();
+        RaiseAndActivate(maker_);
+        break;
+    case Command::About:
+        services_.aboutBox(kAboutTitle, kRightsNotice);
+        break;
+    case Command::Exit:
+        close();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::showMenuState()
+{
+    MenuState state;
+    for (int i = 0; i < kCommandCount; ++i) {
+        const auto command = static_cast<Command>(i);
+        state[static_cast<size_t>(i)] = {viewer_.Enabled(command), viewer_.Checked(command)};
+    }
+    menu_->show(state);
+}
+
+void MainWindow::layOut()
+{
+    const SlotLayout layout = viewer_.Layout();
+    slot(Slot::Left)->place(layout.left);
+    slot(Slot::Right)->place(layout.right);
+    slot(Slot::Left)->setVisible(layout.leftShown);
+    slot(Slot::Right)->setVisible(layout.rightShown);
+}
+
+// Taking the caption bar away gives the page area the height the bar took on screen (measured
+// from the window manager's frame, never past the bottom of the screen); bringing it back takes
+// away what taking it added.
+void MainWindow::showCaptionBar(bool shown)
+{
+    if (shown == captionShown_)
+        return;
+    const bool visible = isVisible();
+    const Qt::WindowStates states = windowState();
+    const int clientHeight = height();
+    int newHeight = clientHeight;
+    if (!shown) {
+        const int taken = visible ? CaptionBarHeight(this) : kCaptionHeight;
+        const QScreen* screen = ScreenOf(this);
+        const int workArea = screen ? screen->availableGeometry().height() : std::numeric_limits<int>::max();
+        newHeight = std::min(clientHeight + taken, workArea);
+        captionGrowth_ = newHeight - clientHeight;
+    } else {
+        const int shrink = captionGrowth_ >= 0 ? captionGrowth_ : kCaptionHeight;
+        newHeight = std::max(0, clientHeight - shrink);
+        captionGrowth_ = -1;
+    }
+    captionShown_ = shown;
+    setWindowFlag(Qt::FramelessWindowHint, !shown);   // hides the window
+    resize(width(), newHeight);
+    if (!visible)
+        return;
+    if (states & Qt::WindowMaximized)
+        ShowMaximized(this, [this] { return maximisedWanted_; });
+    else if (states & Qt::WindowMinimized)
+        showMinimized();
+    else
+        show();
+    RaiseAndActivate(this);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (busy_) {
+        event->accept();
+        return;
+    }
+    const Update update =
+        viewer_.HandleKey(KeyPress{event->key(), static_cast<int>(event->modifiers().toInt()), event->isAutoRepeat()});
+    if (!update.handled) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    carryOut(update);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The widget's size as it is now, not the event's: a resize held back while the window was
+    // being shown can arrive carrying the size from before the window system maximised it (seen on
+    // Wayland), and no later event brings the real one.
+    carryOut(viewer_.SetClientArea(width(), height(), devicePixelRatioF()));
+    layOut();
+}
+
+// Closing runs the shut-down once: the score's work copies go and the settings are written. A
+// box it shows (a copy that could not be deleted, settings that could not be written) is answered
+// before the program ends.
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!shutDown_) {
+        shutDown_ = true;
+        const Update update = viewer_.ShutDown();
+        int boxes = 0;
+        for (const Effect& effect : update.effects)
+            boxes += effect.kind == Effect::Kind::Message;
+        boxesBeforeQuit_ = boxes;
+        for (const Effect& effect : update.effects)
+            carryOut(effect, [this] {
+                if (--boxesBeforeQuit_ == 0)
+                    finishShutDown();
+            });
+        if (boxes > 0) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+    finishShutDown();
+}
+
+void MainWindow::finishShutDown()
+{
+    hide();
+    QCoreApplication::exit(0);
+}

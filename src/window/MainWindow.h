@@ -1,0 +1,79 @@
+#pragma once
+// The main window: the two display slots, the pop-up menu, and the keys. It shows what the viewer
+// says and hands every event to it; it keeps no state of the viewer's own. What a call of the
+// viewer changed comes back as an Update, which carryOut() puts on screen and whose effects (beeps,
+// boxes, dialogs, documents) it carries out in order.
+#include "viewer/Viewer.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+class MakerDialog;
+class PedalDialog;
+class PopupMenu;
+class ResizingTool;
+class ScoreImports;
+class SegnoCodaDialog;
+class Services;
+class SlotFrame;
+
+class MainWindow : public QWidget {
+public:
+    // importer, when given, is the one the viewer imports through (scores are imported ahead with
+    // it); installDir holds the help file.
+    MainWindow(Viewer& viewer, Services& services, std::string installDir, ScoreImports* importer = nullptr);
+    ~MainWindow() override;
+
+    // Shows the window as the viewer starts it: maximised, with or without the caption bar.
+    void start();
+    // Puts what a call changed on screen and carries out its effects.
+    void carryOut(const Update& update);
+    // Opens the score named on the command line (imported ahead when it is imported).
+    void openFromCommandLine(const std::string& file);
+
+    SlotFrame* slot(Slot which) const { return slots_[static_cast<size_t>(which)]; }
+    PopupMenu& menu() const { return *menu_; }
+    SegnoCodaDialog* segnoCodaDialog() const { return segnoCoda_; }
+    PedalDialog* pedalDialog() const { return pedal_; }
+    ResizingTool* resizingTool() const { return resizing_; }
+    MakerDialog* makerDialog() const { return maker_; }
+    // Whether the shut-down has run (the window is closing).
+    bool shutDown() const { return shutDown_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void layOut();
+    void showMenuState();
+    void showCaptionBar(bool shown);
+    // afterBox runs once a box the effect shows has been answered.
+    void carryOut(const Effect& effect, std::function<void()> afterBox);
+    void windowCommand(Command command);
+    void scoreChosen(const std::optional<std::string>& file);
+    void importAhead(const std::string& file, std::function<void()> then);
+    void finishShutDown();
+
+    Viewer& viewer_;
+    Services& services_;
+    std::string installDir_;
+    ScoreImports* importer_;
+    std::array<SlotFrame*, 2> slots_{};
+    std::unique_ptr<PopupMenu> menu_;
+    SegnoCodaDialog* segnoCoda_ = nullptr;
+    PedalDialog* pedal_ = nullptr;
+    ResizingTool* resizing_ = nullptr;
+    MakerDialog* maker_ = nullptr;
+    bool busy_ = false;              // a score is being imported: no command runs meanwhile
+    bool maximisedWanted_ = false;   // the window should cover the screen
+    bool captionShown_ = true;
+    int captionGrowth_ = -1;   // what hiding the caption bar added to the page area; -1: nothing
+    bool shutDown_ = false;
+    int boxesBeforeQuit_ = 0;
+};

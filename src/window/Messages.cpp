@@ -1,0 +1,68 @@
+#include "window/Messages.h"
+
+const char* const kMainTitle = "폴리반(Folivant)";
+const char* const kReCopyQuestion = "Deleting changed image and re-copy the image.";
+const char* const kScoreFilter =
+    "모든 악보(*.bmp;*.pdf;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.afn)|*.bmp;*.pdf;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.afn|"
+    "Bitmap 파일(*.bmp)|*.bmp|PDF 파일(*.pdf)|*.pdf|"
+    "이미지 파일(*.png;*.jpg;*.jpeg;*.tif;*.tiff)|*.png;*.jpg;*.jpeg;*.tif;*.tiff|"
+    "연결자 파일(*.afn)|*.afn";
+const char* const kRecordingFilter =
+    "MP3 file(*.mp3)|*.mp3|Wave file(*.wav)|*.wav|Real Audio file(*.ram)|*.ram|Midi file(*.mid)|*.mid";
+
+namespace {
+
+const char* ImportFailureText(ImportFailure failure)
+{
+    switch (failure) {
+    case ImportFailure::Unsupported:
+        return "악보 파일이 이 프로그램이 읽을 수 없는 압축 방식을 씁니다.";
+    case ImportFailure::Damaged:
+        return "악보 파일을 읽을 수 없습니다. 파일이 손상되었거나 잘렸습니다.";
+    case ImportFailure::Locked:
+        return "암호로 보호된 PDF 파일은 열 수 없습니다.";
+    case ImportFailure::NoPages:
+        return "PDF 파일에 페이지가 없습니다.";
+    case ImportFailure::TooLarge:
+        return "악보의 페이지가 너무 커서 열 수 없습니다.";
+    case ImportFailure::WriteFailed:
+        return "작업 폴더에 악보 페이지를 쓸 수 없습니다.";
+    case ImportFailure::NotAFile:
+        return "악보 파일이 보통 파일이 아니어서 열 수 없습니다.";
+    case ImportFailure::NoSpace:
+        return "작업 폴더가 있는 디스크에 빈 공간이 모자라 악보 페이지를 쓸 수 없습니다.";
+    }
+    return "악보 파일을 읽을 수 없습니다.";
+}
+
+}   // namespace
+
+std::string MessageText(const Effect& effect)
+{
+    switch (effect.message) {
+    case MessageKind::DeleteFailed:
+        return "임시파일 삭제를 실패했습니다.";
+    case MessageKind::CopyFailed:
+        return "작업파일 복사를 실패했습니다.";
+    case MessageKind::JumpPageMissing:
+        return "파일을 찾을 수 없습니다.!";
+    case MessageKind::SegnoBelowOne:
+        return "Page No. must larger than ZERO!";
+    case MessageKind::CodaBelowOne:
+        return "Page No. larger than ZERO!";
+    case MessageKind::MarkPageMissing:
+        return "Cannot found to setting page. Re-input please.";
+    case MessageKind::ImportFailed:
+        return ImportFailureText(effect.importFailure);
+    case MessageKind::Error:
+        return effect.detail;
+    }
+    return effect.detail;
+}
+
+bool IsErrorReport(const Effect& effect) { return effect.message == MessageKind::Error; }
+
+std::string ProgressText(ProgressJob job)
+{
+    return job == ProgressJob::CopyingScore ? "파일을 복사하는 중입니다..." : "악보 페이지를 만드는 중입니다...";
+}

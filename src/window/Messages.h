@@ -1,0 +1,18 @@
+#pragma once
+// The texts of the viewer's messages, in the words the musician reads them in.
+#include "viewer/Viewer.h"
+
+#include <string>
+
+// The text of a Message effect; Error effects are the error's own text.
+std::string MessageText(const Effect& effect);
+// Whether the message is an error report (drawn with the error icon) rather than a notice.
+bool IsErrorReport(const Effect& effect);
+
+extern const char* const kMainTitle;          // "폴리반(Folivant)"
+extern const char* const kReCopyQuestion;     // asked before the resizing tool opens again
+extern const char* const kScoreFilter;        // the open dialog's filter: every score kind first
+extern const char* const kRecordingFilter;    // the recordings' open dialog
+
+// The text of a long job's progress window.
+std::string ProgressText(ProgressJob job);
