@@ -1,12 +1,14 @@
-// Program entry: the four windows, each created once in a fixed order, then the message loop.
+// Program entry: the command line, Qt's process-wide settings, the viewer and its window, the
+// event loop. main owns the viewer and the window; nothing else reaches them.
 #include "app/CommandLine.h"
-#include "dialogs/Coda.h"
-#include "dialogs/Resizing.h"
-#include "dialogs/Talvor.h"
-#include "desktop/Application.h"
 #include "core/Files.h"
-#include "desktop/QtTranslations.h"
-#include "mainwindow/MainUnit.h"
+#include "import/ScoreImport.h"
+#include "viewer/Viewer.h"
+#include "window/MainWindow.h"
+#include "window/Messages.h"
+#include "window/ScoreImports.h"
+#include "window/Services.h"
+#include "window/Translations.h"
 
 #include <QApplication>
 #include <QFile>
@@ -16,9 +18,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -29,8 +33,7 @@ namespace {
 // shut-down at any moment: open message boxes are dismissed, the main window closes as its close
 // button does (or at once after start-up, when the request comes during it), the score's work
 // copies are deleted and the settings written, and no box of the shut-down waits for an answer.
-// The handler only writes a byte into a pipe; whichever event loop runs (the main one or a box's)
-// reads it.
+// The handler only writes a byte into a pipe, which the event loop reads.
 int closeRequestPipe[2] = {-1, -1};
 
 extern "C" void OnCloseRequestSignal(int)
@@ -42,8 +45,8 @@ extern "C" void OnCloseRequestSignal(int)
     errno = savedErrno;
 }
 
-// Catches the signals from here on; a request that arrives before the windows exist waits in
-// the pipe until the message loop runs.
+// Catches the signals from here on; a request that arrives before the window exists waits in the
+// pipe until the event loop runs.
 void CatchCloseRequests()
 {
     if (::pipe2(closeRequestPipe, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -57,18 +60,24 @@ void CatchCloseRequests()
         ::sigaction(signal, &action, nullptr);
 }
 
-void ListenForCloseRequests(QObject* parent)
+void ListenForCloseRequests(QObject* parent, std::function<void()> close)
 {
     if (closeRequestPipe[0] < 0)
         return;
     auto* notifier = new QSocketNotifier(closeRequestPipe[0], QSocketNotifier::Read, parent);
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    QObject::connect(notifier, &QSocketNotifier::activated, parent, [close = std::move(close)] {
         char bytes[64];
         while (::read(closeRequestPipe[0], bytes, sizeof bytes) > 0) {
         }
-        if (Application)
-            Application->RequestQuit();
+        close();
     });
+}
+
+// FOLIVANT_PREPARE=0 turns off the pages made ahead.
+bool PreparingWanted()
+{
+    const char* setting = std::getenv("FOLIVANT_PREPARE");
+    return !(setting && std::string(setting) == "0");
 }
 
 // The help file that start-up places in the install folder when it is missing there.
@@ -91,29 +100,38 @@ int RunViewer(char* programName, const std::string& scoreFile)
     QApplication::setApplicationVersion(QStringLiteral(FOLIVANT_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("folivant"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/folivant/folivant.png")));
+    // Dialogs that are not on screen are no reason to go on; only the main window ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
     InstallKoreanQtTranslations();
+    LimitImageReaders();
     CatchCloseRequests();
 
-    TApplication application;
-    ListenForCloseRequests(&app);
+    const std::string installDir = InstallDir();
     PrepareInstallDir(BundledHelpText());
 
-    Form1 = new TForm1(scoreFile);
-    Form2 = new TForm2;
-    Form3 = new TForm3(*Form1);
-    Form4 = new TForm4(*Form1, [](bool cancelled) { Form1->ResizingToolClosed(cancelled); });
-    Form1->Show();
-    Application->Run();
-
-    delete Form4;
-    Form4 = nullptr;
-    delete Form3;
-    Form3 = nullptr;
-    delete Form2;
-    Form2 = nullptr;
-    delete Form1;   // runs FormDestroy: the work copies go, the settings are written
-    Form1 = nullptr;
-    return 0;
+    QtServices services;
+    ImportOptions importOptions;
+    importOptions.screen = PrimaryScreenSize();
+    ScoreImports importer(importOptions);
+    ViewerOptions options;
+    options.installDir = installDir;
+    options.prepare = PreparingWanted();
+    options.importer = &importer;
+    options.progress = [&services](ProgressJob job, bool cancellable) {
+        return services.progressWindow(ProgressText(job), cancellable);
+    };
+    Viewer viewer(options);
+    MainWindow window(viewer, services, installDir, &importer);
+    services.setMainWindow(&window);
+    // The session's close request: open boxes are dismissed and the window closes as its close
+    // button closes it, so the usual shut-down runs.
+    ListenForCloseRequests(&app, [&services, &window] {
+        services.endSession();
+        window.close();
+    });
+    window.start();
+    window.openFromCommandLine(scoreFile);
+    return QApplication::exec();
 }
 
 }   // namespace

@@ -242,8 +242,10 @@ int main(int argc, char** argv)
         if (command == "rotate")
             return Rotate(args);
 #ifdef FOLIVANT_IMPORT
-        if (command == "import")
+        if (command == "import") {
+            LimitImageReaders();
             return Import(args);
+        }
 #endif
         return UsageError("unknown command '" + command + "'");
     } catch (const Exception& e) {

@@ -1,7 +1,5 @@
 #include "support/RecordingServices.h"
 
-#include "desktop/Dialogs.h"
-
 namespace {
 
 class RecordedProgressWindow : public ProgressWindow {
@@ -30,57 +28,58 @@ std::unique_ptr<ProgressWindow> RecordingServices::progressWindow(const std::str
 
 void RecordingServices::Clear()
 {
-    beeps.clear();
-    messages.clear();
-    errors.clear();
-    documents.clear();
+    beeps = 0;
+    boxes.clear();
     helps.clear();
+    documents.clear();
     abouts.clear();
-    fileDialogs.clear();
+    fileFilters.clear();
     focusReclaims.clear();
     progressWindows.clear();
 }
 
-int RecordingServices::messageBox(const std::string& text, const std::string& caption, unsigned flags)
+std::vector<std::string> RecordingServices::BoxTexts() const
 {
-    messages.push_back({text, caption, flags});
-    if (messageAnswers.empty())
-        return IDOK;
-    const int answer = messageAnswers.front();
-    messageAnswers.pop_front();
-    return answer;
+    std::vector<std::string> texts;
+    for (const Box& box : boxes)
+        texts.push_back(box.text);
+    return texts;
 }
 
-void RecordingServices::beep(unsigned type) { beeps.push_back(type); }
-
-void RecordingServices::aboutBox(const std::string& title, const std::string& text, const Form*)
+void RecordingServices::showBox(BoxKind kind, const std::string& text, std::function<void(bool)> answered)
 {
-    abouts.push_back({title, text});
+    boxes.push_back({kind, text});
+    bool ok = true;
+    if (kind == BoxKind::Question && !questionAnswers.empty()) {
+        ok = questionAnswers.front();
+        questionAnswers.pop_front();
+    }
+    if (answered)
+        answered(ok);
 }
 
-void RecordingServices::showHelp(const std::string& helpFile, int command, int data)
+void RecordingServices::beep() { ++beeps; }
+
+void RecordingServices::aboutBox(const std::string& title, const std::string& text) { abouts.push_back({title, text}); }
+
+void RecordingServices::showHelp(const std::string& helpFile) { helps.push_back(helpFile); }
+
+void RecordingServices::openDocument(const std::string& pathOrUrl, DocumentShow show)
 {
-    helps.push_back({helpFile, command, data});
+    documents.push_back({pathOrUrl, show});
 }
 
-void RecordingServices::openDocument(const std::string& pathOrUrl, int showCommand)
+void RecordingServices::chooseFile(const FileRequest& request, std::function<void(std::optional<std::string>)> chosen)
 {
-    documents.push_back({pathOrUrl, showCommand});
+    fileFilters.push_back(request.filter);
+    std::optional<std::string> answer;
+    if (!fileAnswers.empty()) {
+        answer = fileAnswers.front();
+        fileAnswers.pop_front();
+    }
+    chosen(answer);
 }
 
-bool RecordingServices::openFileDialog(OpenDialog& dialog)
-{
-    fileDialogs.push_back({dialog.Filter, dialog.InitialDir});
-    if (fileAnswers.empty())
-        return false;
-    const std::optional<std::string> answer = fileAnswers.front();
-    fileAnswers.pop_front();
-    if (!answer)
-        return false;
-    dialog.FileName = *answer;
-    return true;
-}
+void RecordingServices::reclaimFocus(QWidget&, int waitMs) { focusReclaims.push_back(waitMs); }
 
-void RecordingServices::reportError(const std::string& message) { errors.push_back(message); }
-
-void RecordingServices::reclaimFocus(Form& form, int waitMs) { focusReclaims.push_back({&form, waitMs}); }
+void RecordingServices::endSession() { sessionEnded = true; }

@@ -1,70 +1,61 @@
 #pragma once
-// The services as tests see them: every request recorded, dialogs answered from a script.
-#include "desktop/Services.h"
+// The services as tests see them: every request recorded, boxes and dialogs answered at once from
+// a script.
+#include "window/Services.h"
 
 #include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
-// Records every request and answers dialogs from scripted queues.
 class RecordingServices : public Services {
 public:
-    struct Message {
-        std::string text, caption;
-        unsigned flags;
+    struct Box {
+        BoxKind kind;
+        std::string text;
     };
     struct Document {
         std::string path;
-        int showCommand;
-    };
-    struct Help {
-        std::string file;
-        int command, data;
+        DocumentShow show;
     };
     struct About {
         std::string title, text;
     };
-    struct FileDialog {
-        std::string filter, initialDir;
-    };
-    struct FocusReclaim {
-        const Form* form;
-        int waitMs;
-    };
-
-    // Answers: message boxes take the front of messageAnswers (IDOK when empty); file dialogs
-    // take the front of fileAnswers (std::nullopt = cancelled; cancelled when empty).
-    std::deque<int> messageAnswers;
-    std::deque<std::optional<std::string>> fileAnswers;
-    // Progress windows answer "cancel" once a step reports at least this many done (never when
-    // unset).
-    std::optional<long long> cancelProgressAt;
-
-    std::vector<unsigned> beeps;
-    std::vector<Message> messages;
-    std::vector<std::string> errors;
-    std::vector<Document> documents;
-    std::vector<Help> helps;
-    std::vector<About> abouts;
-    std::vector<FileDialog> fileDialogs;
-    std::vector<FocusReclaim> focusReclaims;
     struct Progress {
         std::string text;
         bool cancellable;
         bool cancelled = false;
     };
+
+    // Answers: questions take the front of questionAnswers (OK when empty); file dialogs take the
+    // front of fileAnswers (nothing = cancelled; cancelled when empty).
+    std::deque<bool> questionAnswers;
+    std::deque<std::optional<std::string>> fileAnswers;
+    // Progress windows answer "cancel" once a step reports at least this many done (never when
+    // unset).
+    std::optional<long long> cancelProgressAt;
+
+    int beeps = 0;
+    std::vector<Box> boxes;
+    std::vector<std::string> helps;
+    std::vector<Document> documents;
+    std::vector<About> abouts;
+    std::vector<std::string> fileFilters;   // the filter of each file dialog
+    std::vector<int> focusReclaims;         // the wait of each request
     std::vector<Progress> progressWindows;
+    bool sessionEnded = false;
 
     void Clear();   // forgets what was recorded; the scripted answers stay
+    // The texts of the boxes shown, in order.
+    std::vector<std::string> BoxTexts() const;
 
-    int messageBox(const std::string& text, const std::string& caption, unsigned flags) override;
-    void beep(unsigned type) override;
-    void aboutBox(const std::string& title, const std::string& text, const Form* owner) override;
-    void showHelp(const std::string& helpFile, int command, int data) override;
-    void openDocument(const std::string& pathOrUrl, int showCommand) override;
-    bool openFileDialog(OpenDialog& dialog) override;
-    void reportError(const std::string& message) override;
-    void reclaimFocus(Form& form, int waitMs) override;
+    void showBox(BoxKind kind, const std::string& text, std::function<void(bool ok)> answered) override;
+    void beep() override;
+    void aboutBox(const std::string& title, const std::string& text) override;
+    void showHelp(const std::string& helpFile) override;
+    void openDocument(const std::string& pathOrUrl, DocumentShow show) override;
+    void chooseFile(const FileRequest& request, std::function<void(std::optional<std::string>)> chosen) override;
+    void reclaimFocus(QWidget& window, int waitMs) override;
     std::unique_ptr<ProgressWindow> progressWindow(const std::string& text, bool cancellable) override;
+    void endSession() override;
 };
