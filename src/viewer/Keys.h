@@ -51,7 +51,7 @@ struct KeyPress {
 // One row of the key-name table: a key and its name in portable key-sequence text.
 struct KeyName {
     int key;
-    const char* name;
+    std::string name;
 };
 
 // Every key a keyboard or a pedal plausibly sends, with its portable name: letters, digits,

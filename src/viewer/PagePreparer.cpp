@@ -1,9 +1,9 @@
 #include "viewer/PagePreparer.h"
 
-#include "imaging/ImgFlip.h"
-#include "widgets/Controls.h"
 #include "core/Files.h"
+#include "imaging/ImgFlip.h"
 #include "viewer/OverlayFit.h"
+#include "viewer/PageFiles.h"
 
 #include <sys/stat.h>
 
@@ -26,10 +26,7 @@ bool StampPageFile(const std::string& path, FileStamp& stamp)
 void MakePreparedPage(const PageRecipe& recipe, PreparedPage& made)
 {
     made.recipe = recipe;
-    // Loaded the way a page image loads it, with no control to repaint.
-    Picture picture(nullptr);
-    picture.LoadFromFile(recipe.path);
-    made.page = std::move(picture.Bitmap());
+    made.page = LoadPageFile(recipe.path);
     if (recipe.turns != 0)
         ImgRotateTurns(made.page, recipe.turns);
     made.overlay = Bitmap();

@@ -154,7 +154,7 @@ public:
     DisplayMode Mode() const;
     // The slots for the mode and the client area last given.
     SlotLayout Layout() const;
-    const SlotView& Shows(Slot slot) const;
+    SlotView Shows(Slot slot) const;
     const std::string& Title() const;      // "폴리반(Folivant)", "...NAME" appended for a score
     bool CaptionBarShown() const;
     bool Enabled(Command command) const;

@@ -1,0 +1,286 @@
+// Opening a score: the open command, the command-line opening, keeping the work folder in step
+// with the open score (FileCopy, FileDelete, FileAttrSetFunc), and the accompaniment.
+//
+// The work folder is the only place anything is written: copies go there, deletions name it as
+// their folder, and the attribute walk follows paths built from it. The score's own folder is only
+// ever read.
+//
+// A score the importer takes (PDF, TIFF, image pages) is imported instead of copied: its pages are
+// made in a staging place inside the work folder first, and only once all of them are there does
+// the opening go on as for a copied score, committing them where the copy would have put its
+// copies. A cancelled or failed import leaves everything as a cancelled open dialog does.
+#include "viewer/ViewerCore.h"
+
+#include "core/Files.h"
+#include "viewer/PageFiles.h"
+
+namespace {
+
+bool Imports(const ViewerOptions& options, const std::string& file)
+{
+    return options.importer && options.importer->Imports(file);
+}
+
+// The pages of a score file, made in the work folder's staging place; nothing when the import fails
+// (reported) or is cancelled.
+std::unique_ptr<StagedPages> ImportPages(ViewerCore& v, const std::string& file, bool cancellable)
+{
+    std::unique_ptr<ProgressWindow> progress =
+        v.options_.progress ? v.options_.progress(ProgressJob::ImportingScore, cancellable) : nullptr;
+    ImportOutcome outcome = v.options_.importer->Import(file, v.workDir_, v.options_.importer->PageName(file),
+                                                        progress.get(), cancellable);
+    progress.reset();
+    if (outcome.status == ImportOutcome::Status::Failed) {
+        v.ReportImportFailure(outcome.failure, outcome.file.empty() ? file : outcome.file, outcome.page);
+        return nullptr;
+    }
+    if (outcome.status == ImportOutcome::Status::Cancelled)
+        return nullptr;
+    return std::move(outcome.pages);
+}
+
+// Copies the pages matching pattern into the work folder, with the copy's progress window.
+int CopyPages(ViewerCore& v, const std::string& pattern)
+{
+    const std::unique_ptr<ProgressWindow> progress =
+        v.options_.progress ? v.options_.progress(ProgressJob::CopyingScore, false) : nullptr;
+    std::string folder = v.workDir_;
+    folder.pop_back();   // the request names the folder without its trailing '/'
+    return ShellCopy(pattern, folder, progress.get());
+}
+
+// Imported pages committed into place, else the copy request; a message on failure.
+void CopyScoreToWork(ViewerCore& v, StagedPages* imported)
+{
+    v.DropPrepared();
+    const bool failed = imported ? !imported->Commit() : CopyPages(v, v.copyPattern_) != 0;
+    if (failed)
+        v.Message(MessageKind::CopyFailed);
+}
+
+// The opening's names: OpenedFile, CopyPattern, SourceDir; then TempName, WorkBase, ScoreName and
+// the title.
+void TakeOpenedFile(ViewerCore& v, const std::string& path)
+{
+    v.openedFile_ = path;
+    v.copyPattern_ = CutLastFour(path) + "*.bmp";
+    v.sourceDir_ = ExtractFilePath(path);
+}
+
+void NameScore(ViewerCore& v)
+{
+    const bool imported = Imports(v.options_, v.openedFile_);
+    std::string name = UpperCaseAscii(ExtractFileName(v.openedFile_));
+    const std::string workPath = v.workDir_ + name;
+    // An imported score's pages are named without its extension, whatever its length (.tiff).
+    name = imported ? v.options_.importer->PageName(v.openedFile_) : CutLastFour(name);
+    v.tempName_ = name;
+    v.workBase_ = imported ? v.workDir_ + name : CutLastFour(workPath);
+    v.scoreName_ = name;
+    v.title_ += "..." + name;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The open command
+
+void ViewerCore::OpenScore()
+{
+    // The overlays belong to the score on show; a new opening starts from the plain pages.
+    if (ShowsLeftSlot(mode_))
+        DiscardOverlay(Slot::Left);
+    if (ShowsRightSlot(mode_))
+        DiscardOverlay(Slot::Right);
+    title_ = kMainCaption;
+    jumpText_ = {{"1", "1"}};
+    // workChanged_ stays as it is until a file is chosen: a cancelled dialog leaves the resized
+    // pages in the work folder, and only a real opening replaces them.
+    pageIndex_ = 0;
+    hasSecondPage_ = false;
+    if (scoreLoaded_)
+        autoScaleEnabled_ = true;
+    resizingEnabled_ = true;
+    awaitingScoreFile_ = true;
+    Ask(Effect::Kind::AskForScoreFile);
+}
+
+void ViewerCore::ScoreFileChosen(const std::optional<std::string>& file)
+{
+    if (!awaitingScoreFile_)
+        return;
+    awaitingScoreFile_ = false;
+    std::unique_ptr<StagedPages> imported;
+    if (file && (!Imports(options_, *file) || (imported = ImportPages(*this, *file, true)))) {
+        scoreLoaded_ = true;
+        workChanged_ = false;
+        autoScaleEnabled_ = true;
+        resizingEnabled_ = true;
+        // tempName_ still names the previous score (empty at the first opening, which empties the
+        // work folder).
+        if (ShellDelete(workDir_ + tempName_ + "*.*") != 0)
+            Message(MessageKind::DeleteFailed);
+        TakeOpenedFile(*this, *file);
+        CopyScoreToWork(*this, imported.get());
+        NameScore(*this);
+
+        // Page 1 in the mode's slot; firstPageFile_ names the new score only once it is on show.
+        const std::string firstPage = workBase_ + ".BMP";
+        Presentation first;
+        first.label = LabelAt::BeforeOverlay;
+        first.turns = ModeTurns(mode_);
+        first.showImage = mode_ == DisplayMode::TwoPages || mode_ == DisplayMode::TurnedCW;
+        PresentPage(ShowsLeftSlot(mode_) ? Slot::Left : Slot::Right, pageIndex_, firstPage, first);
+        firstPageFile_ = firstPage;
+        attrFile_ = firstPageFile_;
+        pageBase_ = CutLastFour(firstPageFile_);
+        settings_.displayMode = mode_;
+        if (mode_ == DisplayMode::TwoPages) {
+            pageFile_ = PagePath(pageIndex_ + 1);
+            if (FileExists(pageFile_)) {
+                Presentation second;
+                second.label = LabelAt::BeforeOverlay;
+                second.showImage = true;
+                PresentPage(Slot::Right, pageIndex_ + 1, pageFile_, second);
+            } else {
+                SetHeader(Slot::Right, "");
+                SetImageShown(Slot::Right, false);
+            }
+        }
+    }
+    // A cancelled dialog lands here too: the probe and the attribute walk use the unchanged first
+    // page.
+    pageBase_ = CutLastFour(firstPageFile_);
+    pageFile_ = PagePath(pageIndex_ + 1);
+    if (PageExists(pageFile_))
+        hasSecondPage_ = true;
+    FileAttrSetFunc();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The command-line opening (start-up, before the window is shown; auto-scale is off)
+
+void ViewerCore::OpenFromCommandLine(const std::string& file)
+{
+    if (file.empty())
+        return;
+    std::unique_ptr<StagedPages> imported;
+    // A score that cannot be imported opens nothing, as if no file had been named.
+    if (Imports(options_, file) && !(imported = ImportPages(*this, file, true)))
+        return;
+    scoreLoaded_ = true;
+    autoScaleEnabled_ = true;
+    resizingEnabled_ = true;
+    TakeOpenedFile(*this, file);
+    // No deletion first: a fresh run owns no copies yet.
+    CopyScoreToWork(*this, imported.get());
+    NameScore(*this);
+
+    const std::string firstPage = workBase_ + ".BMP";
+    const auto takeFirstPage = [&] {
+        firstPageFile_ = firstPage;
+        attrFile_ = firstPageFile_;
+        pageBase_ = CutLastFour(firstPageFile_);
+        pageFile_ = PagePath(pageIndex_ + 1);
+    };
+    Presentation present;
+    present.label = LabelAt::BeforeLoad;
+    present.overlay = OverlayStep::None;
+    if (ShowsLeftSlot(mode_)) {
+        PresentPage(Slot::Left, pageIndex_, firstPage, present);
+        takeFirstPage();
+        FileAttrSetFunc();
+        // Page 2 goes to the right slot also in the left mode, where that slot is not shown.
+        if (FileExists(pageFile_))
+            PresentPage(Slot::Right, pageIndex_ + 1, pageFile_, present);
+        pageBase_ = CutLastFour(firstPageFile_);
+        pageFile_ = PagePath(pageIndex_ + 1);
+        if (FileExists(pageFile_))
+            hasSecondPage_ = true;
+    } else {
+        present.turns = ModeTurns(mode_);
+        PresentPage(Slot::Right, pageIndex_, firstPage, present);
+        takeFirstPage();
+        FileAttrSetFunc();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The work folder
+
+void ViewerCore::FileCopy()
+{
+    DropPrepared();
+    if (Imports(options_, openedFile_)) {
+        // The open score's pages are made again; their old copies are already gone, so there is
+        // nothing to go back to and the job cannot be cancelled.
+        if (std::unique_ptr<StagedPages> imported = ImportPages(*this, openedFile_, false))
+            CopyScoreToWork(*this, imported.get());
+    } else if (CopyPages(*this, CutLastFour(openedFile_) + "*.bmp") != 0) {
+        Message(MessageKind::CopyFailed);
+    }
+    FileAttrSetFunc();
+
+    // Fresh copies replace whatever the overlays were built from: auto-scale goes off.
+    DiscardOverlay(Slot::Left);
+    DiscardOverlay(Slot::Right);
+    SetImageShown(Slot::Left, true);
+    SetImageShown(Slot::Right, true);
+    autoScaleOn_ = false;
+    autoScaleEnabled_ = true;
+    resizingEnabled_ = true;
+}
+
+void ViewerCore::FileDelete()
+{
+    DropPrepared();
+    if (ShellDelete(workDir_ + scoreName_ + "*.*") != 0)
+        Message(MessageKind::DeleteFailed);
+}
+
+void ViewerCore::FileAttrSetFunc()
+{
+    std::string file = attrFile_;
+    const std::string base = CutLastFour(attrFile_);
+    // A name too short for its four cut characters builds paths that reach back out of the work
+    // folder (window-ab12cd/X.B gives window-ab12c.BMP); only the work copies are ours to change.
+    if (!InWorkFolder(file))
+        return;
+    // Page by page up to the first gap; other copies (NAMEX.BMP) keep what the copy gave them.
+    for (int i = 0; FileExists(file);) {
+        FileSetAttr(file, FileGetAttr(file) & faArchive);
+        file = NumberedPagePath(base, ++i);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The accompaniment
+
+void ViewerCore::Music()
+{
+    // Beside the score, then in a sibling folder named after the format; the ".." stays in the
+    // path, so SourceDir/../MP3/ is the MP3 folder beside the score's folder.
+    for (const char* format : {"mp3", "wav", "ram", "mid"}) {
+        const std::string file = scoreName_ + "." + format;
+        const std::string folder = UpperCaseAscii(format);
+        for (const std::string& path : {sourceDir_ + file, sourceDir_ + "../" + folder + "/" + file})
+            if (FileExists(path)) {
+                OpenDocument(path);
+                return;
+            }
+    }
+    awaitingRecording_ = true;
+    Ask(Effect::Kind::AskForRecording);
+}
+
+void ViewerCore::RecordingChosen(const std::optional<std::string>& file)
+{
+    if (!awaitingRecording_)
+        return;
+    awaitingRecording_ = false;
+    if (!file)
+        return;
+    // The title names the recording the player is about to hear.
+    title_ = *file;
+    OpenDocument(*file);
+}

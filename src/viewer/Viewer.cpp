@@ -1,0 +1,189 @@
+// The viewer's face: every call runs one command of the core to its end and returns what it
+// changed.
+#include "viewer/Viewer.h"
+
+#include "viewer/ViewerCore.h"
+
+Viewer::Viewer(ViewerOptions options) : core_(std::make_unique<ViewerCore>(std::move(options))) {}
+
+Viewer::~Viewer() = default;
+
+DisplayMode Viewer::Mode() const { return core_->mode_; }
+SlotLayout Viewer::Layout() const { return core_->Layout(); }
+
+SlotView Viewer::Shows(Slot slot) const { return core_->ViewOf(slot); }
+
+const std::string& Viewer::Title() const { return core_->title_; }
+bool Viewer::CaptionBarShown() const { return core_->settings_.captionBar; }
+bool Viewer::Enabled(Command command) const { return core_->Enabled(command); }
+bool Viewer::Checked(Command command) const { return core_->Checked(command); }
+const std::string& Viewer::JumpText(JumpMark mark) const { return core_->jumpText_[static_cast<size_t>(mark)]; }
+const PedalSettings& Viewer::Pedal() const { return core_->settings_.pedal; }
+const std::vector<SkippedKey>& Viewer::SkippedPedalKeys() const { return core_->skippedPedalKeys_; }
+const ResizingToolView& Viewer::ResizingTool() const { return core_->tool_; }
+
+int Viewer::PageIndex() const { return core_->pageIndex_; }
+bool Viewer::ScoreOpen() const { return core_->scoreLoaded_; }
+const std::string& Viewer::WorkFolder() const { return core_->workDir_; }
+std::string Viewer::PagePath(int k) const { return core_->scoreLoaded_ ? core_->PagePath(k) : std::string(); }
+bool Viewer::AutoScaleOn() const { return core_->autoScaleOn_; }
+const ViewerSettings& Viewer::Settings() const { return core_->settings_; }
+PagePreparer* Viewer::Preparer() { return core_->preparer_.get(); }
+
+Update Viewer::OpenFromCommandLine(const std::string& file)
+{
+    return core_->Run([&] { core_->OpenFromCommandLine(file); });
+}
+
+Update Viewer::ShutDown()
+{
+    return core_->Run([&] { core_->ShutDown(); });
+}
+
+Update Viewer::SetClientArea(int width, int height, double devicePixelRatio)
+{
+    return core_->Run([&] { core_->SetClientArea(width, height, devicePixelRatio); });
+}
+
+void Viewer::Idle()
+{
+    try {
+        core_->PrepareNeighbours();
+    } catch (...) {
+        // Preparing is only ever a head start.
+    }
+}
+
+Update Viewer::HandleKey(const KeyPress& press)
+{
+    const PedalSettings& pedal = core_->settings_.pedal;
+    std::optional<PageAction> action;
+    if (!(press.autoRepeat && pedal.ignoreHeldPedal))
+        action = pedal.keys.Lookup(press.Chord());
+    if (!action) {
+        Update none;
+        none.handled = false;
+        return none;
+    }
+    return PageKey(*action);
+}
+
+Update Viewer::PageKey(PageAction action)
+{
+    return core_->Run([&] { core_->PageKey(action); });
+}
+
+Update Viewer::Run(Command command)
+{
+    if (!Enabled(command))
+        return Update();
+    if (const std::optional<DisplayMode> mode = CommandMode(command))
+        return SetMode(*mode);
+    switch (command) {
+    case Command::OpenScore:
+        return OpenScore();
+    case Command::CaptionBar:
+        return ToggleCaptionBar();
+    case Command::AutoScale:
+        return ToggleAutoScale();
+    case Command::KeepProportions:
+        return ToggleKeepProportions();
+    case Command::WarningBeep:
+        return ToggleWarningBeep();
+    case Command::ImageResizing:
+        return StartResizing();
+    case Command::Music:
+        return Music();
+    case Command::DisplayModes:
+    case Command::SinglePage:
+    case Command::Options:
+    case Command::Help:
+        return Update();   // submenus
+    default:
+        return core_->Run([&] { core_->WindowCommand(command); });
+    }
+}
+
+Update Viewer::OpenScore()
+{
+    return core_->Run([&] { core_->OpenScore(); });
+}
+
+Update Viewer::ScoreFileChosen(const std::optional<std::string>& file)
+{
+    return core_->Run([&] { core_->ScoreFileChosen(file); });
+}
+
+Update Viewer::SetMode(DisplayMode mode)
+{
+    return core_->Run([&] { core_->SetMode(mode); });
+}
+
+Update Viewer::ToggleAutoScale()
+{
+    return core_->Run([&] { core_->ToggleAutoScale(); });
+}
+
+Update Viewer::ToggleKeepProportions()
+{
+    return core_->Run([&] { core_->ToggleKeepProportions(); });
+}
+
+Update Viewer::ToggleWarningBeep()
+{
+    return core_->Run([&] { core_->settings_.warningBeep = !core_->settings_.warningBeep; });
+}
+
+Update Viewer::ToggleCaptionBar()
+{
+    return core_->Run([&] { core_->settings_.captionBar = !core_->settings_.captionBar; });
+}
+
+Update Viewer::Music()
+{
+    if (!Enabled(Command::Music))
+        return Update();
+    return core_->Run([&] { core_->Music(); });
+}
+
+Update Viewer::RecordingChosen(const std::optional<std::string>& file)
+{
+    return core_->Run([&] { core_->RecordingChosen(file); });
+}
+
+Update Viewer::SetJumpText(JumpMark mark, const std::string& text)
+{
+    return core_->Run([&] { core_->SetJumpText(mark, text); });
+}
+
+Update Viewer::ApplyPedalSettings(const PedalSettings& pedal)
+{
+    return core_->Run([&] { core_->ApplyPedalSettings(pedal); });
+}
+
+Update Viewer::StartResizing()
+{
+    if (!Enabled(Command::ImageResizing))
+        return Update();
+    return core_->Run([&] { core_->StartResizing(); });
+}
+
+Update Viewer::AnswerReCopy(bool ok)
+{
+    return core_->Run([&] { core_->AnswerReCopy(ok); });
+}
+
+Update Viewer::ResizingBegin()
+{
+    return core_->Run([&] { core_->ResizingBegin(); });
+}
+
+Update Viewer::ResizingNext()
+{
+    return core_->Run([&] { core_->ResizingNext(); });
+}
+
+Update Viewer::ResizingCancel()
+{
+    return core_->Run([&] { core_->ResizingCancel(); });
+}

@@ -1,0 +1,389 @@
+// The viewer's state: what each slot shows, presenting a page, the overlays, start-up, settings and
+// shut-down, and what each command changed.
+#include "viewer/ViewerCore.h"
+
+#include "core/Files.h"
+#include "core/IniFile.h"
+#include "imaging/ImgFlip.h"
+#include "viewer/OverlayFit.h"
+#include "viewer/PageFiles.h"
+
+#include <algorithm>
+
+const char* const kMainCaption = "폴리반(Folivant)";
+
+namespace {
+
+std::string SettingsPath(const ViewerOptions& options) { return options.installDir + kSettingsFileName; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+ViewerCore::ViewerCore(ViewerOptions options) : options_(std::move(options)), title_(kMainCaption)
+{
+    const IniFile file(SettingsPath(options_));
+    settings_ = ReadSettings(file, &skippedPedalKeys_);
+    mode_ = settings_.displayMode;
+    // A slot's page image is shown exactly when the mode shows a page there.
+    if (file.Exists()) {
+        SlotOf(Slot::Left).imageShown = ShowsLeftSlot(mode_);
+        SlotOf(Slot::Right).imageShown = ShowsRightSlot(mode_);
+    }
+
+    // Each viewer keeps its copies in a folder of its own, so a second window on the same install
+    // folder never deletes or overwrites them. Without a usable work folder the shared path stays,
+    // and the copy and deletion requests report their failures as usual.
+    const std::string workRoot = options_.installDir + "Work/";
+    lease_ = std::make_unique<WorkFolderLease>(workRoot);
+    workDir_ = lease_->Path().empty() ? workRoot : lease_->Path();
+
+    if (options_.prepare)
+        preparer_ = std::make_unique<PagePreparer>(static_cast<size_t>(settings_.preparedPagesMB) << 20,
+                                                   std::max(1, options_.prepareThreads));
+}
+
+ViewerCore::~ViewerCore() = default;
+
+void ViewerCore::SetClientArea(int width, int height, double ratio)
+{
+    clientWidth_ = std::max(0, width);
+    clientHeight_ = std::max(0, height);
+    pixelRatio_ = ratio > 0 ? ratio : 1.0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shut-down
+
+void ViewerCore::ShutDown()
+{
+    DropPrepared();
+    if (!tempName_.empty() && ShellDelete(workDir_ + tempName_ + "*.*") != 0)
+        Message(MessageKind::DeleteFailed);
+    // A failed write raises and ends the shut-down at that key.
+    IniFile file(SettingsPath(options_));
+    WriteSettings(file, settings_);
+}
+
+void ViewerCore::ApplyPedalSettings(const PedalSettings& pedal)
+{
+    settings_.pedal = pedal;
+    skippedPedalKeys_ = settings_.pedal.keys.GiveEveryActionAKey();
+    IniFile file(SettingsPath(options_));
+    WritePedalSettings(file, settings_.pedal);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What each slot shows
+
+SlotView ViewerCore::ViewOf(Slot slot) const
+{
+    const SlotState& s = SlotOf(slot);
+    SlotView view;
+    view.shown = slot == Slot::Left ? ShowsLeftSlot(mode_) : ShowsRightSlot(mode_);
+    view.header = s.header;
+    // The overlay lies over the page image and covers it.
+    if (s.overlay && s.overlayShown) {
+        view.content = SlotView::Content::Overlay;
+        view.bitmap = s.overlayBitmap;
+    } else if (s.imageShown && !s.page.Empty()) {
+        view.content = SlotView::Content::Page;
+        view.bitmap = s.page;
+    }
+    view.version = s.version;
+    return view;
+}
+
+SlotLayout ViewerCore::Layout() const { return LayOutSlots(mode_, clientWidth_, clientHeight_); }
+
+Rect ViewerCore::DevicePageArea(Slot slot) const
+{
+    const SlotLayout layout = Layout();
+    const Rect area = PageArea(slot == Slot::Left ? layout.left : layout.right);
+    return Rect{area.left, area.top, DevicePixels(area.width, pixelRatio_), DevicePixels(area.height, pixelRatio_)};
+}
+
+bool ViewerCore::Enabled(Command command) const
+{
+    switch (command) {
+    case Command::DisplayModes:
+    case Command::SegnoCoda:
+    case Command::Music:
+    case Command::WindowNormal:
+    case Command::WindowMaximised:
+    case Command::WindowMinimised:
+        return scoreLoaded_;
+    case Command::AutoScale:
+        return autoScaleEnabled_;
+    case Command::ImageResizing:
+        return resizingEnabled_;
+    default:
+        return true;
+    }
+}
+
+bool ViewerCore::Checked(Command command) const
+{
+    if (const std::optional<DisplayMode> mode = CommandMode(command))
+        return *mode == mode_;
+    switch (command) {
+    case Command::CaptionBar:
+        return settings_.captionBar;
+    case Command::AutoScale:
+        return autoScaleOn_;
+    case Command::KeepProportions:
+        return settings_.keepProportions;
+    case Command::WarningBeep:
+        return settings_.warningBeep;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Effects
+
+void ViewerCore::Beep()
+{
+    Effect e;
+    e.kind = Effect::Kind::Beep;
+    update_.effects.push_back(e);
+}
+
+void ViewerCore::WarningBeep()
+{
+    if (settings_.warningBeep)
+        Beep();
+}
+
+void ViewerCore::Message(MessageKind kind, const std::string& detail)
+{
+    Effect e;
+    e.kind = Effect::Kind::Message;
+    e.message = kind;
+    e.detail = detail;
+    update_.effects.push_back(e);
+}
+
+void ViewerCore::ReportError(const std::string& text) { Message(MessageKind::Error, text); }
+
+void ViewerCore::ReportImportFailure(ImportFailure failure, const std::string& file, int page)
+{
+    Effect e;
+    e.kind = Effect::Kind::Message;
+    e.message = MessageKind::ImportFailed;
+    e.importFailure = failure;
+    e.detail = file;
+    e.page = page;
+    update_.effects.push_back(e);
+}
+
+void ViewerCore::Ask(Effect::Kind kind)
+{
+    Effect e;
+    e.kind = kind;
+    update_.effects.push_back(e);
+}
+
+void ViewerCore::OpenDocument(const std::string& path)
+{
+    Effect e;
+    e.kind = Effect::Kind::OpenDocument;
+    // The program that opens it looks the file up on a case-sensitive file system.
+    e.detail = ResolvePath(path);
+    e.reclaimFocus = settings_.pedal.keepFocus;
+    update_.effects.push_back(e);
+}
+
+void ViewerCore::WindowCommand(Command command)
+{
+    Effect e;
+    e.kind = Effect::Kind::WindowCommand;
+    e.command = command;
+    update_.effects.push_back(e);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Slots and pages
+
+void ViewerCore::SetHeader(Slot slot, const std::string& text) { SlotOf(slot).header = text; }
+
+void ViewerCore::SetImageShown(Slot slot, bool shown)
+{
+    SlotState& s = SlotOf(slot);
+    if (s.imageShown != shown) {
+        s.imageShown = shown;
+        ++s.version;
+    }
+}
+
+void ViewerCore::SetPage(Slot slot, Bitmap&& page)
+{
+    SlotState& s = SlotOf(slot);
+    if (preparer_)
+        preparer_->Recycle(std::move(s.page));
+    s.page = std::move(page);
+    ++s.version;
+}
+
+std::string ViewerCore::PagePath(int k) const { return k == 0 ? firstPageFile_ : NumberedPagePath(pageBase_, k); }
+
+bool ViewerCore::InWorkFolder(const std::string& path) const { return ExtractFilePath(path) == workDir_; }
+
+bool ViewerCore::PageExists(const std::string& path) const { return InWorkFolder(path) && FileExists(path); }
+
+void ViewerCore::PresentPage(Slot slot, int k, const std::string& path, const Presentation& how)
+{
+    const auto labelAt = [&](LabelAt at) {
+        if (how.label == at)
+            SetHeader(slot, PageLabel(k + 1));
+    };
+    labelAt(LabelAt::BeforeLoad);
+    PreparedPage ready;
+    const bool prepared = how.mayTakePrepared && TakePrepared(slot, path, how.turns, ready);
+    if (!prepared)
+        SetPage(slot, LoadPageFile(path));
+    labelAt(LabelAt::BeforeTurn);
+    // Turned on a copy, so a page that cannot be turned stays as loaded. A prepared page is turned
+    // already.
+    if (!prepared && how.turns != 0) {
+        Bitmap turned = SlotOf(slot).page;
+        ImgRotateTurns(turned, how.turns);
+        SetPage(slot, std::move(turned));
+    }
+    if (how.showImage)
+        SetImageShown(slot, true);
+    labelAt(LabelAt::BeforeOverlay);
+    if (how.overlay != OverlayStep::None) {
+        if (how.overlay == OverlayStep::SlotAlone && autoScaleOn_)
+            DiscardOverlay(slot == Slot::Left ? Slot::Right : Slot::Left);
+        OverlayStep(slot, prepared && ready.recipe.scaled ? &ready.overlay : nullptr);
+    }
+    labelAt(LabelAt::AfterOverlay);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Overlays
+
+void ViewerCore::DiscardOverlay(Slot slot)
+{
+    SlotState& s = SlotOf(slot);
+    if (!s.overlay)
+        return;
+    s.overlay = false;
+    s.overlayShown = false;
+    if (preparer_)
+        preparer_->Recycle(std::move(s.overlayBitmap));
+    s.overlayBitmap = Bitmap();
+    ++s.version;
+}
+
+void ViewerCore::BuildEmptyOverlay(Slot slot)
+{
+    DiscardOverlay(slot);
+    SlotState& s = SlotOf(slot);
+    const Rect area = DevicePageArea(slot);
+    // Height first, then width, as every overlay bitmap is made: white.
+    s.overlayBitmap.SetHeight(area.height);
+    s.overlayBitmap.SetWidth(area.width);
+    s.overlay = true;
+    s.overlayShown = true;
+    ++s.version;
+}
+
+void ViewerCore::BuildOverlay(Slot slot, const Bitmap* ready)
+{
+    const Rect area = DevicePageArea(slot);
+    if (ready && ready->Width() == area.width && ready->Height() == area.height) {
+        DiscardOverlay(slot);
+        SlotState& s = SlotOf(slot);
+        s.overlayBitmap = *ready;
+        s.overlay = true;
+        s.overlayShown = true;
+        ++s.version;
+        return;
+    }
+    // The overlay exists, white, before its page is resampled into it: a failed resample leaves
+    // it so, as the error reports.
+    BuildEmptyOverlay(slot);
+    SlotState& s = SlotOf(slot);
+    FillOverlayBitmap(s.page, s.overlayBitmap, settings_.keepProportions);
+    ++s.version;
+}
+
+void ViewerCore::OverlayStep(Slot slot, const Bitmap* ready)
+{
+    if (!autoScaleOn_)
+        return;
+    DiscardOverlay(slot);
+    BuildOverlay(slot, ready);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What a command changed
+
+struct ViewerCore::Seen {
+    std::array<SlotView, 2> slots;
+    DisplayMode mode;
+    std::string title;
+    std::vector<bool> menu;
+    bool captionBar;
+    std::array<std::string, 2> jumpText;
+    uint64_t tool;
+};
+
+ViewerCore::Seen ViewerCore::Look() const
+{
+    Seen seen;
+    for (Slot slot : {Slot::Left, Slot::Right}) {
+        // Without the bitmap: the version says when it changed.
+        const SlotState& s = SlotOf(slot);
+        SlotView& v = seen.slots[static_cast<size_t>(slot)];
+        v.shown = slot == Slot::Left ? ShowsLeftSlot(mode_) : ShowsRightSlot(mode_);
+        v.header = s.header;
+        v.version = s.version;
+    }
+    seen.mode = mode_;
+    seen.title = title_;
+    for (int c = 0; c < kCommandCount; ++c) {
+        seen.menu.push_back(Enabled(static_cast<Command>(c)));
+        seen.menu.push_back(Checked(static_cast<Command>(c)));
+    }
+    seen.captionBar = settings_.captionBar;
+    seen.jumpText = jumpText_;
+    seen.tool = tool_.version;
+    return seen;
+}
+
+void ViewerCore::Begin()
+{
+    update_ = Update();
+    before_ = std::make_unique<Seen>(Look());
+}
+
+Update ViewerCore::Finish()
+{
+    // Whatever the command did, the pages its neighbours show are asked for next.
+    try {
+        PrepareNeighbours();
+    } catch (...) {
+        // Preparing is only ever a head start: a page key makes whatever is not ready.
+    }
+    const Seen after = Look();
+    for (Slot slot : {Slot::Left, Slot::Right}) {
+        const size_t i = static_cast<size_t>(slot);
+        if (after.slots[i] != before_->slots[i])
+            update_.slots[i] = ViewOf(slot);
+    }
+    update_.layoutChanged = after.mode != before_->mode;
+    update_.titleChanged = after.title != before_->title;
+    update_.menuChanged = after.menu != before_->menu;
+    update_.captionBarChanged = after.captionBar != before_->captionBar;
+    update_.jumpTextsChanged = after.jumpText != before_->jumpText;
+    update_.resizingToolChanged = after.tool != before_->tool;
+    before_.reset();
+    Update done = std::move(update_);
+    update_ = Update();
+    return done;
+}

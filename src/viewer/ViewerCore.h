@@ -1,0 +1,193 @@
+#pragma once
+// The viewer's state and the steps its commands are made of. Viewer (Viewer.h) is the face the
+// window sees; this class is what lies behind it, one source file per concern:
+//   ViewerCore.cpp     state, what each slot shows, presenting a page, overlays, settings, shut-down
+//   PageTurns.cpp      the page keys, the Segno and Coda jumps and their boxes
+//   DisplayModes.cpp   the six mode commands, auto-scale and keep-proportions
+//   Opening.cpp        the open command, the command-line opening, the work copies, music
+//   ResizingTool.cpp   the image resizing tool
+//   Preparing.cpp      the pages the next keys show, made ahead
+//
+// A command runs to its end or stops at an error (a page that cannot be loaded or turned), which
+// is reported; what it changed before that point stays changed, as the player sees it.
+#include "viewer/PagePreparer.h"
+#include "viewer/Viewer.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class WorkFolderLease;
+
+// What one slot holds: its page image (visible or not), its header and its auto-scale overlay.
+struct SlotState {
+    Bitmap page;               // the page as loaded (and turned); left at 24 bits once scaled
+    bool imageShown = true;
+    std::string header;
+    bool overlay = false;      // the overlay exists (auto-scale built it)
+    bool overlayShown = false;
+    Bitmap overlayBitmap;
+    uint64_t version = 1;      // bumped by every change of the bitmaps or of what is shown
+};
+
+// Where a presentation sets the slot's header: before the load, before the turn, before the
+// overlay step or after it. Only a failure shows the difference (the header set so far stays).
+enum class LabelAt { BeforeLoad, BeforeTurn, BeforeOverlay, AfterOverlay };
+enum class OverlayStep {
+    None,        // no overlay step (the caller runs it later, or auto-scale cannot be on)
+    Slot,        // the slot's overlay step
+    SlotAlone,   // with auto-scale on, the other slot's overlay is discarded first
+};
+struct Presentation {
+    LabelAt label = LabelAt::BeforeLoad;
+    int turns = 0;              // quarter turns counter-clockwise after loading
+    bool showImage = false;     // the page image is made visible once it holds the page
+    OverlayStep overlay = OverlayStep::Slot;
+    bool mayTakePrepared = false;   // a page made ahead for the same file may be swapped in
+};
+
+class ViewerCore {
+public:
+    explicit ViewerCore(ViewerOptions options);
+    ~ViewerCore();
+
+    // Runs one command: its changes and effects are collected into the returned Update. An error
+    // the command raises ends it and is reported.
+    template <class F> Update Run(F&& command)
+    {
+        Begin();
+        try {
+            command();
+        } catch (const std::exception& e) {
+            ReportError(e.what());
+        } catch (...) {
+            ReportError("Unknown error");
+        }
+        return Finish();
+    }
+
+    // ---- Views -----------------------------------------------------------------------------
+    SlotView ViewOf(Slot slot) const;
+    SlotLayout Layout() const;
+    bool Enabled(Command command) const;
+    bool Checked(Command command) const;
+
+    // ---- Effects ---------------------------------------------------------------------------
+    void Beep();          // the system's default sound
+    void WarningBeep();   // the same, when the warning option is on
+    void Message(MessageKind kind, const std::string& detail = std::string());
+    void ReportError(const std::string& text);
+    void ReportImportFailure(ImportFailure failure, const std::string& file, int page);
+    void Ask(Effect::Kind kind);
+    void OpenDocument(const std::string& path);
+    void WindowCommand(Command command);
+
+    // ---- Slots and pages -------------------------------------------------------------------
+    SlotState& SlotOf(Slot slot) { return slots_[static_cast<size_t>(slot)]; }
+    const SlotState& SlotOf(Slot slot) const { return slots_[static_cast<size_t>(slot)]; }
+    void SetHeader(Slot slot, const std::string& text);
+    void SetImageShown(Slot slot, bool shown);
+    void SetPage(Slot slot, Bitmap&& page);
+    // Shows the page of 0-based index k, read from path, in a slot, in the order `how` gives.
+    void PresentPage(Slot slot, int k, const std::string& path, const Presentation& how);
+    // Path of the page with 0-based index k: FirstPageFile for 0, else PageBase + k + ".BMP".
+    std::string PagePath(int k) const;
+    // Whether a page file of the open score exists: pages are only looked for in the work folder
+    // (with no score open the paths are bare names such as "1.BMP").
+    bool PageExists(const std::string& path) const;
+    bool InWorkFolder(const std::string& path) const;
+
+    // ---- Overlays (auto-scale) -------------------------------------------------------------
+    // The page area of a slot in device pixels, for the mode shown and the client area.
+    Rect DevicePageArea(Slot slot) const;
+    void DiscardOverlay(Slot slot);
+    // Builds the slot's overlay from its page (`ready`: an overlay bitmap made ahead from the same
+    // page, used when its size is the area's). An empty overlay is white and holds no page.
+    void BuildOverlay(Slot slot, const Bitmap* ready = nullptr);
+    void BuildEmptyOverlay(Slot slot);
+    // The overlay step of a slot: when auto-scale is on, its overlay is discarded and built anew.
+    void OverlayStep(Slot slot, const Bitmap* ready = nullptr);
+
+    // ---- Commands (by file) ----------------------------------------------------------------
+    // PageTurns.cpp
+    void PageKey(PageAction action);
+    void SetJumpText(JumpMark mark, const std::string& text);
+    // DisplayModes.cpp
+    void SetMode(DisplayMode mode);
+    void ToggleAutoScale();
+    void ToggleKeepProportions();
+    // Opening.cpp
+    void OpenScore();
+    void ScoreFileChosen(const std::optional<std::string>& file);
+    void OpenFromCommandLine(const std::string& file);
+    void FileCopy();
+    void FileDelete();
+    void FileAttrSetFunc();
+    void Music();
+    void RecordingChosen(const std::optional<std::string>& file);
+    // ResizingTool.cpp
+    void StartResizing();
+    void AnswerReCopy(bool ok);
+    void ResizingBegin();
+    void ResizingNext();
+    void ResizingCancel();
+    // The tool's window closes: page 1 in the main window, after fresh copies when cancelled.
+    void CloseTool();
+    // Preparing.cpp
+    void PrepareNeighbours();
+    bool TakePrepared(Slot slot, const std::string& path, int turns, PreparedPage& ready);
+    void DropPrepared();
+    // ViewerCore.cpp
+    void ShutDown();
+    void ApplyPedalSettings(const PedalSettings& pedal);
+    void SetClientArea(int width, int height, double ratio);
+
+    // ---- State -----------------------------------------------------------------------------
+    ViewerOptions options_;
+    ViewerSettings settings_;   // displayMode there is the mode the settings file gets
+    std::vector<SkippedKey> skippedPedalKeys_;
+    DisplayMode mode_ = DisplayMode::TwoPages;   // the mode shown
+    int clientWidth_ = 852, clientHeight_ = 573;
+    double pixelRatio_ = 1.0;
+    std::unique_ptr<WorkFolderLease> lease_;
+    std::string workDir_;
+
+    bool scoreLoaded_ = false;
+    int pageIndex_ = 0;
+    int jumpTarget_ = 0;
+    std::string firstPageFile_, pageBase_, pageFile_, openedFile_, copyPattern_, workBase_, sourceDir_, scoreName_,
+        tempName_, attrFile_;
+    bool workChanged_ = false;      // the resizing tool wrote its pages over the work copies
+    bool hasSecondPage_ = false;    // page 2 existed at the opening
+
+    bool autoScaleOn_ = false, autoScaleEnabled_ = false, resizingEnabled_ = false;
+    std::string title_;
+    std::array<std::string, 2> jumpText_{{"1", "1"}};
+    std::array<SlotState, 2> slots_;
+    bool awaitingScoreFile_ = false, awaitingRecording_ = false, awaitingReCopy_ = false;
+
+    // The resizing tool.
+    ResizingToolView tool_;
+    bool toolRunning_ = false, toolCancelled_ = false;
+    std::string resizePageFile_, resizeBase_;
+    int resizeCount_ = 0;
+
+    // Pages made ahead.
+    std::unique_ptr<PagePreparer> preparer_;
+    std::string preparedFor_;
+    std::vector<PageRecipe> wanted_;
+
+    void ToolChanged() { ++tool_.version; }
+
+private:
+    struct Seen;
+    Seen Look() const;
+    void Begin();
+    Update Finish();
+
+    Update update_;
+    std::unique_ptr<Seen> before_;
+};
+
+extern const char* const kMainCaption;   // "폴리반(Folivant)"
