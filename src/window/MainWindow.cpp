@@ -67,6 +67,7 @@ MainWindow::MainWindow(Viewer& viewer, Services& services, std::string installDi
     for (Slot which : {Slot::Left, Slot::Right})
         slot(which)->show(viewer_.Shows(which));
     showMenuState();
+    showCaptionBar(viewer_.CaptionBarShown());
 
     // Whenever the event loop is about to wait, the viewer makes the pages the next keys show.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
@@ -80,7 +81,6 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::start()
 {
-    showCaptionBar(viewer_.CaptionBarShown());
     maximisedWanted_ = true;
     ShowMaximized(this, [this] { return maximisedWanted_; });
     RaiseAndActivate(this);

@@ -79,14 +79,8 @@ void SegnoCodaDialog::present()
 
 void SegnoCodaDialog::edited(JumpMark mark, const QString& text)
 {
+    // The box shows what the viewer holds afterwards: a refused number is back to "1".
     const Update update = viewer_.SetJumpText(mark, ToUtf8(text));
-    if (update.jumpTextsChanged) {
-        QLineEdit* edit = box(mark);
-        const QString now = FromUtf8(viewer_.JumpText(mark));
-        if (edit->text() != now) {
-            const QSignalBlocker quiet(edit);
-            edit->setText(now);
-        }
-    }
+    refresh();
     carryOut_(update);
 }

@@ -1,6 +1,6 @@
 // The real program: started with a score on its command line, closed by the system's close
 // request, it leaves the settings file written and the work folder emptied of the score's copies.
-#include "support/ViewerFixture.h"
+#include "window/WindowFixture.h"
 
 #include "core/Files.h"
 
@@ -15,7 +15,11 @@
 
 namespace fs = std::filesystem;
 
-using ProgramTest = ViewerTest;
+class ProgramTest : public WindowTest {
+protected:
+    // The work folder of the install folder, holding each running program's folder.
+    std::string WorkRoot() const { return Home() + "Work/"; }
+};
 
 #ifndef FOLIVANT_BINARY
 
@@ -41,7 +45,7 @@ bool WaitFor(const std::function<bool()>& condition, int milliseconds)
 }
 
 // Starts the program headless with its own install folder.
-void Start(QProcess& program, const QStringList& arguments, const std::string& home)
+void Launch(QProcess& program, const QStringList& arguments, const std::string& home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -80,7 +84,7 @@ public:
     RunningProgram(const std::string& home, const std::string& argument)
     {
         process.setProcessChannelMode(QProcess::MergedChannels);
-        Start(process, argument.empty() ? QStringList() : QStringList{QString::fromStdString(argument)}, home);
+        Launch(process, argument.empty() ? QStringList() : QStringList{QString::fromStdString(argument)}, home);
     }
     // SIGTERM, as the session's close request; true when the program ended normally with 0.
     bool Terminate()
@@ -170,7 +174,7 @@ struct ProgramRun {
 ProgramRun RunProgram(const QStringList& arguments, const std::string& home)
 {
     QProcess program;
-    Start(program, arguments, home);
+    Launch(program, arguments, home);
     ProgramRun run;
     if (!program.waitForFinished(30000)) {
         program.kill();
@@ -228,7 +232,7 @@ std::string StderrOfRunningProgram(const QStringList& arguments, const std::stri
                                    const std::string& awaited)
 {
     QProcess program;
-    Start(program, arguments, home);
+    Launch(program, arguments, home);
     std::string err;
     WaitFor(
         [&] {
@@ -255,7 +259,7 @@ TEST_F(ProgramTest, MissingScoreIsReportedOnStderrAndTheDemoScoreOpens)
     MakeScore("-style=x", 1);
     QProcess program;
     program.setWorkingDirectory(QString::fromStdString(ScoresDir() + "score"));
-    Start(program, {"--", "-style=x.BMP"}, Home());
+    Launch(program, {"--", "-style=x.BMP"}, Home());
     ASSERT_TRUE(program.waitForStarted(10000));
     EXPECT_TRUE(WaitFor([&] { return !FolderHolding(WorkRoot(), {"-style=x.BMP"}).empty(); }, 60000));
     program.terminate();
@@ -264,7 +268,7 @@ TEST_F(ProgramTest, MissingScoreIsReportedOnStderrAndTheDemoScoreOpens)
     EXPECT_EQ(program.readAllStandardError().toStdString().find("folivant:"), std::string::npos);
 
     // --demo opens the demo score of the source tree (the build's own program finds it there).
-    Start(program, {"--demo"}, Home());
+    Launch(program, {"--demo"}, Home());
     ASSERT_TRUE(program.waitForStarted(10000));
     EXPECT_TRUE(WaitFor([&] { return !FolderHolding(WorkRoot(), {"SONATA4.BMP"}).empty(); }, 60000));
     program.terminate();

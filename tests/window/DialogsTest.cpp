@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QtTest/QTest>
 
+#include <cstdlib>
+
 TEST_F(WindowTest, SegnoCodaBoxesAreCheckedAsTypedAndTheJumpsUseThem)
 {
     Start();
@@ -90,7 +92,13 @@ TEST_F(WindowTest, ResizingToolRunsToTheEndAndTheWindowShowsTheResizedPages)
     const Bitmap& shown = viewer->Shows(Slot::Left).bitmap;
     EXPECT_EQ(shown.Width(), area.width() - 2);
     EXPECT_EQ(shown.Height(), area.height() - 2);
-    EXPECT_EQ(PageIn(Painted(Slot::Left)), 1);
+    // Resampling leaves a plain colour within a level of what it was.
+    const QImage painted = Painted(Slot::Left);
+    const QRgb centre = painted.pixel(painted.width() / 2, painted.height() / 2);
+    const RGBQuad page1 = PageColour(1);
+    EXPECT_LE(std::abs(qRed(centre) - page1.Red) + std::abs(qGreen(centre) - page1.Green) +
+                  std::abs(qBlue(centre) - page1.Blue),
+              3);
 }
 
 TEST_F(WindowTest, PedalDialogLearnsAKeyThatThenTurnsThePage)

@@ -59,14 +59,16 @@ TEST_F(WindowTest, PageKeysInTheTwoPageModeShowPagesAndHeaders)
 }
 
 // The page is drawn at its own size, centred in the page area, which lies inside the frame's border
-// (a line and a raised edge) and the 15-pixel header and margins: 18 pixels from the frame's left
-// and top edges.
+// (a line, a raised edge and a border width of 1) and the 15-pixel header and margins: 18 pixels
+// from the frame's edges, and 18 from its bottom and right.
 TEST_F(WindowTest, PagesAreDrawnOneToOneWhereTheLayoutPutsThem)
 {
     Start(MakeScore("Place", 2, 41, 31), true, 900, 700);
     ASSERT_EQ(window->width(), 900);
     const QImage whole = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     // Two slots of 450: the left page area is 414 x 664 at (18, 18).
+    EXPECT_EQ(window->slot(Slot::Left)->page()->geometry(), QRect(18, 18, 414, 664));
+    EXPECT_EQ(window->slot(Slot::Right)->page()->geometry(), QRect(18, 18, 414, 664));
     const int left = 18 + (414 - 41) / 2, top = 18 + (664 - 31) / 2;
     EXPECT_TRUE(IsBlack(whole.pixel(left, top)));
     EXPECT_EQ(FirstDifference(whole, viewer->Shows(Slot::Left).bitmap, left, top), "");

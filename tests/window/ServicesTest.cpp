@@ -166,7 +166,7 @@ TEST(Services, FileDialogOffersTheFiltersAndReturnsTheChoice)
     EXPECT_EQ(dialog->selectedNameFilter(), QString("연결자 파일(*.afn)"));
     dialog->setDirectory(QString::fromStdString(dir.Str()));
     dialog->selectFile(QString::fromStdString(dir.File("Sonata.AFN")));
-    dialog->accept();
+    QMetaObject::invokeMethod(dialog, "accept");
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(chosen, dir.File("Sonata.AFN"));
 }

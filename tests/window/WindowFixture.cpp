@@ -1,5 +1,6 @@
 #include "window/WindowFixture.h"
 
+#include "window/Messages.h"
 #include "window/PageView.h"
 #include "window/PopupMenu.h"
 #include "window/SlotFrame.h"
@@ -14,7 +15,12 @@
 
 namespace fs = std::filesystem;
 
-void WindowTest::SetUp() { setenv("FOLIVANT_HOME", home_.Str().c_str(), 1); }
+void WindowTest::SetUp()
+{
+    setenv("FOLIVANT_HOME", home_.Str().c_str(), 1);
+    // The program makes the work folder at start-up (PrepareInstallDir) before the viewer exists.
+    fs::create_directories(home_.Path() / "Work");
+}
 
 void WindowTest::TearDown()
 {
@@ -24,11 +30,15 @@ void WindowTest::TearDown()
 
 void WindowTest::Start(const std::string& commandLineFile, bool shown, int width, int height)
 {
+    importer = std::make_unique<ScoreImports>(ImportOptions{});
     ViewerOptions options;
     options.installDir = Home();
-    options.progress = [this](ProgressJob, bool cancellable) { return services.progressWindow("", cancellable); };
+    options.importer = importer.get();
+    options.progress = [this](ProgressJob job, bool cancellable) {
+        return services.progressWindow(ProgressText(job), cancellable);
+    };
     viewer = std::make_unique<Viewer>(options);
-    window = std::make_unique<MainWindow>(*viewer, services, Home());
+    window = std::make_unique<MainWindow>(*viewer, services, Home(), importer.get());
     if (shown) {
         window->resize(width, height);
         window->show();
@@ -43,6 +53,7 @@ void WindowTest::Close()
         window->close();
     window.reset();
     viewer.reset();
+    importer.reset();
 }
 
 RGBQuad WindowTest::PageColour(int page)

@@ -6,6 +6,10 @@
 #include "support/TestFiles.h"
 #include "viewer/Viewer.h"
 #include "window/MainWindow.h"
+#include "window/PopupMenu.h"
+#include "window/ScoreImports.h"
+
+#include <QAction>
 
 #include <QImage>
 
@@ -50,6 +54,7 @@ protected:
     std::string ScoresDir() const { return scores_.Str() + "/"; }
 
     RecordingServices services;
+    std::unique_ptr<ScoreImports> importer;
     std::unique_ptr<Viewer> viewer;
     std::unique_ptr<MainWindow> window;
 

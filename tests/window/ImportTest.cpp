@@ -1,0 +1,64 @@
+// A PDF score opened through the window: its pages are made on a thread of their own while the
+// window's event loop goes on, with a progress window that can cancel; then the viewer opens them.
+#include "window/WindowFixture.h"
+
+#include "support/ScoreFiles.h"
+#include "window/SlotFrame.h"
+
+#include <QtTest/QTest>
+
+namespace {
+
+const std::vector<QColor> kPages = {QColor(200, 40, 40), QColor(40, 200, 40), QColor(40, 40, 200)};
+
+}   // namespace
+
+TEST_F(WindowTest, PdfImportedAheadOpensWhenItsPagesAreMade)
+{
+    const std::string pdf = ScoresDir() + "Mass.pdf";
+    WriteColourPdf(pdf, kPages);
+    Start();
+    Open(pdf);
+    // Until the pages are made nothing is open and the window takes no key.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->ScoreOpen(); }, 30000));
+    // The pages' own progress window (the viewer's, for pages it finds made already, never shows).
+    ASSERT_GE(services.progressWindows.size(), 1u);
+    EXPECT_EQ(services.progressWindows[0].text, "악보 페이지를 만드는 중입니다...");
+    EXPECT_TRUE(services.progressWindows[0].cancellable);
+    EXPECT_EQ(window->windowTitle().toStdString(), "폴리반(Folivant)...MASS");
+    EXPECT_EQ(Header(Slot::Left), "Page #1");
+    EXPECT_EQ(QColor(Painted(Slot::Right).pixel(Painted(Slot::Right).width() / 2, Painted(Slot::Right).height() / 2)),
+              kPages[1]);
+    Press(Qt::Key_PageDown);
+    EXPECT_EQ(Header(Slot::Right), "Page #3");
+}
+
+TEST_F(WindowTest, CancelledOrFailedImportLeavesTheOpenScore)
+{
+    Start(MakeScore("Etude", 2));
+    const std::string title = window->windowTitle().toStdString();
+    services.Clear();
+
+    // Cancelled at its first page: as a cancelled open dialog.
+    const std::string pdf = ScoresDir() + "Mass.pdf";
+    WriteColourPdf(pdf, kPages);
+    services.cancelProgressAt = 0;
+    Open(pdf);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !services.progressWindows.empty() && services.progressWindows[0].cancelled; },
+                                30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !importer->ImportingAhead(); }, 30000));
+    QTest::qWait(0);
+    EXPECT_TRUE(services.boxes.empty());
+    EXPECT_EQ(window->windowTitle().toStdString(), "폴리반(Folivant)");
+
+    // A file that is no PDF: its message, and the score on show stays.
+    services.cancelProgressAt.reset();
+    const std::string broken = ScoresDir() + "Broken.pdf";
+    WriteText(broken, "%PDF-1.4 not really");
+    Open(broken);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !services.boxes.empty(); }, 30000));
+    EXPECT_EQ(services.BoxTexts(), std::vector<std::string>{"악보 파일을 읽을 수 없습니다. 파일이 손상되었거나 잘렸습니다."});
+    EXPECT_EQ(Header(Slot::Left), "Page #1");
+    EXPECT_EQ(PageIn(Painted(Slot::Left)), 1);
+    EXPECT_EQ(title, "폴리반(Folivant)...ETUDE");
+}
