@@ -19,7 +19,9 @@ TEST_F(WindowTest, PdfImportedAheadOpensWhenItsPagesAreMade)
     WriteColourPdf(pdf, kPages);
     Start();
     Open(pdf);
-    // Until the pages are made nothing is open and the window takes no key.
+    // The open command has returned while the pages are still being made: the window's event loop
+    // runs on meanwhile, and nothing is open until they are all there.
+    EXPECT_FALSE(viewer->ScoreOpen());
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->ScoreOpen(); }, 30000));
     // The pages' own progress window (the viewer's, for pages it finds made already, never shows).
     ASSERT_GE(services.progressWindows.size(), 1u);

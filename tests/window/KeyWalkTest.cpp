@@ -112,7 +112,18 @@ TEST_F(WindowTest, AutoScaleOverlaysArePaintedAsMadeOnePixelForOne)
         ASSERT_EQ(painted.size(), view->deviceSize());
         EXPECT_EQ(FirstDifference(painted, shown.bitmap, 0, 0), "");
     }
-    // The next page comes up scaled as well.
+    // A smaller window: the overlay is not made again but stretched over the smaller page area,
+    // corner to corner, until the next page is shown.
+    const Bitmap overlay = viewer->Shows(Slot::Left).bitmap;
+    window->resize(700, 500);
+    const QImage shrunk = Painted(Slot::Left);
+    ASSERT_EQ(shrunk.size(), window->slot(Slot::Left)->page()->deviceSize());
+    ASSERT_LT(shrunk.width(), overlay.Width());
+    const RGBQuad first = overlay.PixelColor(0, 0), last = overlay.PixelColor(overlay.Width() - 1, overlay.Height() - 1);
+    EXPECT_EQ(QColor(shrunk.pixel(0, 0)), QColor(first.Red, first.Green, first.Blue));
+    EXPECT_EQ(QColor(shrunk.pixel(shrunk.width() - 1, shrunk.height() - 1)), QColor(last.Red, last.Green, last.Blue));
+
+    // The next page comes up scaled as well, at the new size.
     Press(Qt::Key_PageDown);
     EXPECT_EQ(Header(Slot::Left), "Page #2");
     EXPECT_EQ(FirstDifference(Painted(Slot::Left), viewer->Shows(Slot::Left).bitmap, 0, 0), "");
