@@ -1,8 +1,8 @@
-// What a pedal press costs: the viewer headless (Qt's offscreen platform) in the two-page mode
-// with auto-scale on, a score of A4 300 dpi pages (2480 x 3508), the main window's client area
-// 1920 x 1080, and Page Down pressed from page 1 to the end. Each press loads the pages the slots
-// show next, resamples each into its slot's overlay and lets pending messages run; its wall-clock
-// time is printed, then the first press and the median and the slowest of all presses. Between
+// What a pedal press costs: the viewer and its window headless (Qt's offscreen platform) in the
+// two-page mode with auto-scale on, a score of A4 300 dpi pages (2480 x 3508), the main window's
+// client area 1920 x 1080, and Page Down pressed from page 1 to the end. Each press loads the pages
+// the slots show next (or takes them prepared) and resamples each into its slot's overlay; its
+// wall-clock time is printed, then the first press and the median and the slowest of all presses. Between
 // presses the viewer's event loop runs idle for a moment (--idle milliseconds, and on while pages
 // are still being prepared), as while the player reads the page; only the press itself is timed.
 //
@@ -14,18 +14,19 @@
 //                            [--idle MS]
 #include "Page.h"
 
-#include "dialogs/Coda.h"
-#include "dialogs/Resizing.h"
-#include "dialogs/Talvor.h"
 #include "imaging/resample.h"
-#include "desktop/Application.h"
-#include "desktop/Services.h"
-#include "mainwindow/MainUnit.h"
 #include "viewer/PagePreparer.h"
+#include "viewer/Viewer.h"
+#include "window/MainWindow.h"
+#include "window/PopupMenu.h"
+#include "window/SlotFrame.h"
 #include "support/RecordingServices.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QTimer>
 
 #include <unistd.h>
@@ -50,16 +51,6 @@ int Usage()
     return 2;
 }
 
-MenuItem* ModeItem(const std::string& mode)
-{
-    if (mode == "1") return Form1->mnuDispLeft;
-    if (mode == "2") return Form1->mnuDispRight;
-    if (mode == "3") return Form1->mnuDispCenter;
-    if (mode == "4") return Form1->mnuDispCW;
-    if (mode == "5") return Form1->mnuDispCCW;
-    return Form1->mnuDualPage;
-}
-
 double Milliseconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 struct Walk {
@@ -74,40 +65,43 @@ struct Summary {
 
 // The player reads: the event loop runs with nothing to do for the given time, and on while the
 // pages the next keys show are still being prepared.
-void Idle(int milliseconds)
+void Idle(Viewer& viewer, int milliseconds)
 {
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (Form1->Preparer() && !Form1->Preparer()->Idle() && std::chrono::steady_clock::now() < limit) {
+    while (viewer.Preparer() && !viewer.Preparer()->Idle() && std::chrono::steady_clock::now() < limit) {
         QTimer::singleShot(5, &loop, &QEventLoop::quit);
         loop.exec();
     }
 }
 
-// Opens the score, sets the mode and auto-scale, and presses Page Down to the end of the score.
-int RunWalk(const Walk& walk, bool prepare, Summary& summary)
+std::string Header(const MainWindow& window, Slot slot)
 {
-    setenv("FOLIVANT_PREPARE", prepare ? "1" : "0", 1);
+    return window.slot(slot)->header()->text().toStdString();
+}
+
+// Opens the score, sets the mode and auto-scale, and presses Page Down to the end of the score.
+int RunWalk(const Walk& walk, const std::string& home, bool prepare, Summary& summary)
+{
     std::printf("preparing %s\n", prepare ? "on" : "off");
     int status = 0;
-    TApplication app;
     RecordingServices services;
-    app.SetServices(&services);
-    Form1 = new TForm1();
-    Form2 = new TForm2();
-    Form3 = new TForm3(*Form1);
-    Form4 = new TForm4(*Form1, [](bool cancelled) { Form1->ResizingToolClosed(cancelled); });
-    Form1->SetWindowState(TWindowState::wsNormal);
-    Form1->SetClientSize(walk.clientWidth, walk.clientHeight);
+    ViewerOptions options;
+    options.installDir = home;
+    options.prepare = prepare;
+    Viewer viewer(options);
+    MainWindow window(viewer, services, home);
+    window.resize(walk.clientWidth, walk.clientHeight);
+    window.show();
 
     services.fileAnswers.push_back(walk.score);
     auto start = std::chrono::steady_clock::now();
-    Application->Guard([] { Form1->mnuFileLoad->Click(); });
-    if (walk.mode != "0")
-        Application->Guard([&] { ModeItem(walk.mode)->Click(); });
-    Application->Guard([] { Form1->mnuScale->Click(); });
+    window.menu().action(Command::OpenScore)->trigger();
+    if (const std::optional<DisplayMode> mode = ParseDisplayMode(walk.mode); mode && *mode != DisplayMode::TwoPages)
+        window.menu().action(ModeCommand(*mode))->trigger();
+    window.menu().action(Command::AutoScale)->trigger();
     std::printf("first spread (opening, mode, auto-scale): %.2f ms\n",
                 Milliseconds(std::chrono::steady_clock::now() - start));
     // The opening has just written the work copies; let them reach the disk first, as they do
@@ -116,21 +110,22 @@ int RunWalk(const Walk& walk, bool prepare, Summary& summary)
 
     std::vector<double> times;
     for (;;) {
-        Idle(walk.idle);
-        const int before = Form1->PageIndex;
+        Idle(viewer, walk.idle);
+        const int before = viewer.PageIndex();
         start = std::chrono::steady_clock::now();
-        Application->Guard([] { Form1->KeyDown(VK_NEXT, TShiftState{}); });
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QApplication::sendEvent(&window, &press);
         const double ms = Milliseconds(std::chrono::steady_clock::now() - start);
-        const std::string shown = "[" + Form1->Panel3->Caption() + "] [" + Form1->Panel7->Caption() + "]";
-        if (Form1->PageIndex == before) {
+        const std::string shown = "[" + Header(window, Slot::Left) + "] [" + Header(window, Slot::Right) + "]";
+        if (viewer.PageIndex() == before) {
             std::printf("refused at the end: %.2f ms, %s\n", ms, shown.c_str());
             break;
         }
         times.push_back(ms);
         std::printf("page down: %.2f ms, %s\n", ms, shown.c_str());
     }
-    if (!services.errors.empty()) {
-        std::fprintf(stderr, "error: %s\n", services.errors.front().c_str());
+    if (!services.boxes.empty()) {
+        std::fprintf(stderr, "error: %s\n", services.boxes.front().text.c_str());
         status = 1;
     }
     if (!times.empty()) {
@@ -144,15 +139,7 @@ int RunWalk(const Walk& walk, bool prepare, Summary& summary)
         std::printf("first press: %.2f ms\n", summary.first);
         std::printf("%zu presses: median %.2f ms, slowest %.2f ms\n", n, summary.median, summary.slowest);
     }
-    delete Form4;
-    delete Form3;
-    delete Form2;
-    delete Form1;
-    Form4 = nullptr;
-    Form3 = nullptr;
-    Form2 = nullptr;
-    Form1 = nullptr;
-    app.SetServices(nullptr);
+    window.close();
     return status;
 }
 
@@ -210,9 +197,9 @@ int main(int argc, char** argv)
     const bool both = !(setting && std::string(setting) == "0");
     int status = 0;
     Summary off, on;
-    status |= RunWalk(walk, false, off);
+    status |= RunWalk(walk, home.string() + "/", false, off);
     if (both) {
-        status |= RunWalk(walk, true, on);
+        status |= RunWalk(walk, home.string() + "/", true, on);
         if (off.presses && on.presses)
             std::printf("ratio without/with preparing: first press %.1fx, median %.1fx, slowest %.1fx\n",
                         off.first / on.first, off.median / on.median, off.slowest / on.slowest);

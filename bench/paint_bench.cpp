@@ -1,8 +1,8 @@
-// Painting a page: its bitmap converted for the screen, as an image control does before drawing
+// Painting a page: its bitmap converted for the screen, as a page view does before drawing
 // it, for the formats scanned pages come in (1 and 8 bits through their palette, and 24 bits).
 #include "Page.h"
 
-#include "widgets/QtWidgets.h"
+#include "window/PageImage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +15,7 @@ static void BM_PaintPage(benchmark::State& state)
     else if (bits == 1)
         page.SetPixelFormat(PixelFormat::pf1bit);
     for (auto _ : state) {
-        const QImage painted = BitmapToQImage(page);
+        const QImage painted = PageImage(page);
         benchmark::DoNotOptimize(painted.constBits());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(page.Width()) * page.Height());
