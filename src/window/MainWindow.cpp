@@ -65,7 +65,7 @@ MainWindow::MainWindow(Viewer& viewer, Services& services, std::string installDi
         });
     }
     for (Slot which : {Slot::Left, Slot::Right})
-        slot(which)->show(viewer_.Shows(which));
+        slot(which)->present(viewer_.Shows(which));
     showMenuState();
     showCaptionBar(viewer_.CaptionBarShown());
 
@@ -98,11 +98,13 @@ void MainWindow::openFromCommandLine(const std::string& file)
 
 void MainWindow::carryOut(const Update& update)
 {
-    for (Slot which : {Slot::Left, Slot::Right})
-        if (const std::optional<SlotView>& view = update.SlotUpdate(which))
-            slot(which)->show(*view);
+    // The frames take their places before any is shown or hidden, so the one that ends up under
+    // the mouse is there when the other goes (and the pointer takes its shape).
     if (update.layoutChanged)
         layOut();
+    for (Slot which : {Slot::Left, Slot::Right})
+        if (const std::optional<SlotView>& view = update.SlotUpdate(which))
+            slot(which)->present(*view);
     if (update.titleChanged)
         setWindowTitle(FromUtf8(viewer_.Title()));
     if (update.menuChanged)
@@ -238,6 +240,10 @@ void MainWindow::layOut()
     const SlotLayout layout = viewer_.Layout();
     slot(Slot::Left)->place(layout.left);
     slot(Slot::Right)->place(layout.right);
+    // The frame shown first, so the mouse never finds itself over the bare window in between.
+    for (Slot which : {Slot::Left, Slot::Right})
+        if ((which == Slot::Left ? layout.leftShown : layout.rightShown))
+            slot(which)->show();
     slot(Slot::Left)->setVisible(layout.leftShown);
     slot(Slot::Right)->setVisible(layout.rightShown);
 }

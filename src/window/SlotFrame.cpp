@@ -30,7 +30,7 @@ void SlotFrame::place(const Rect& frame)
     page_->setGeometry(area.left, area.top, area.width, area.height);
 }
 
-void SlotFrame::show(const SlotView& view)
+void SlotFrame::present(const SlotView& view)
 {
     setVisible(view.shown);
     header_->setText(FromUtf8(view.header));

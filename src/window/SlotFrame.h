@@ -15,7 +15,7 @@ public:
     // The frame at its place in the window, the header and the page area inside it.
     void place(const Rect& frame);
     // What the model says the slot shows.
-    void show(const SlotView& view);
+    void present(const SlotView& view);
 
     QLabel* header() const { return header_; }
     PageView* page() const { return page_; }
