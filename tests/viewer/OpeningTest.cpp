@@ -467,3 +467,26 @@ TEST_F(OpeningTest, MusicFindsTheRecordingOrAsksForOne)
 }
 
 }  // namespace
+
+namespace {
+
+// A killed run left its folder with stale pages and a cut-short copy: the next viewer clears it,
+// and a shorter score of the same name ends where it ends.
+TEST_F(OpeningTest, NextStartClearsWhatAKilledRunLeft)
+{
+    const std::string dead = Home() + "Work/window-K1lled/";
+    fs::create_directories(dead);
+    for (const char* name : {"SONG.BMP", "SONG1.BMP", "SONG2.BMP", "SONG3.BMP"})
+        WritePage(dead + name, 9);
+    WriteFileBytes(dead + ".folivant-new-123-0-abc-0", {1, 2});
+    Start(MakeScore("Song", 2));
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_EQ(EntryNames(Work()), (std::set<std::string>{"Song.BMP", "Song1.BMP"}));
+    Press(PageAction::NextPage);
+    EXPECT_EQ(Header(Slot::Left), "Page #2");
+    EXPECT_EQ(Content(Slot::Right), SlotView::Content::Nothing);
+    Press(PageAction::NextPage);
+    EXPECT_EQ(Header(Slot::Left), "End Page");
+}
+
+}  // namespace
