@@ -169,8 +169,10 @@ std::vector<std::string> SplitKeyList(const std::string& text)
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         const std::string sofar = Trimmed(piece);
-        // A comma where a key is still wanted is the comma key itself.
-        if (c == ',' && !sofar.empty() && sofar.back() != '+') {
+        // A comma where a key is still wanted (nothing yet, or a modifier's '+') is the comma key
+        // itself; "Ctrl++" is complete, the plus key with Ctrl.
+        const bool wantsKey = sofar.empty() || (sofar.back() == '+' && !ParseKeyChord(sofar));
+        if (c == ',' && !wantsKey) {
             pieces.push_back(sofar);
             piece.clear();
         } else {

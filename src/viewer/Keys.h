@@ -69,8 +69,9 @@ std::string KeyChordText(const KeyChord& chord);
 std::optional<KeyChord> ParseKeyChord(const std::string& text);
 
 // A comma-separated list of key names as a [PedalKeys] entry holds it ("PgDown,Right"). The comma
-// key itself is written as its name ",", and a piece that would be empty or ends in '+' takes the
-// following comma as its key, so "Space,,,Ctrl+," lists Space, ",", and Ctrl+",". Each piece is
-// returned as written (blanks trimmed), for the caller to parse and to report.
+// key itself is written as its name ",", and a piece that would be empty, or that ends in a
+// modifier's '+', takes the following comma as its key: "Space,,,Ctrl+," lists Space, "," and
+// Ctrl+",", while "Ctrl++,Up" lists Ctrl+"+" and Up. Each piece is returned as written (blanks
+// trimmed), for the caller to parse and to report.
 std::vector<std::string> SplitKeyList(const std::string& text);
 std::string JoinKeyList(const std::vector<KeyChord>& keys);

@@ -53,9 +53,10 @@ struct SlotLayout {
 };
 SlotLayout LayOutSlots(DisplayMode mode, int clientWidth, int clientHeight);
 
-// Inside a slot frame: a single-line border, a raised edge of 1 and a border width of 1 (3 pixels
-// each side), then the 15-pixel header strip across the top, and 15-pixel margins at the bottom,
-// left and right. Both rectangles are relative to the frame's top-left corner.
+// Inside a slot frame, from its edge: a single black line, a raised bevel of 1 pixel and a white
+// border of 1 (3 pixels each side), then the 15-pixel header strip across the top and 15-pixel
+// white margins at the bottom, left and right. Both rectangles are relative to the frame's top-left
+// corner.
 constexpr int kFrameInset = 3, kHeaderHeight = 15, kMargin = 15;
 Rect HeaderArea(const Rect& frame);
 // Where the page (and the auto-scale overlay) is drawn: the frame less 36 pixels each way.

@@ -61,7 +61,7 @@ void ViewerCore::DropPrepared()
 
 void ViewerCore::PrepareNeighbours()
 {
-    if (!preparer_ || !scoreLoaded_)
+    if (!preparer_ || !scoreLoaded_ || shutDown_)
         return;
     const bool twoPages = mode_ == DisplayMode::TwoPages;
     const Slot single = mode_ == DisplayMode::Left ? Slot::Left : Slot::Right;

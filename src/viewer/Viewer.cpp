@@ -153,7 +153,10 @@ Update Viewer::RecordingChosen(const std::optional<std::string>& file)
 
 Update Viewer::SetJumpText(JumpMark mark, const std::string& text)
 {
-    return core_->Run([&] { core_->SetJumpText(mark, text); });
+    Update u = core_->Run([&] { core_->SetJumpText(mark, text); });
+    // The box holds what was typed; the model may have set it back to "1".
+    u.jumpTextsChanged = true;
+    return u;
 }
 
 Update Viewer::ApplyPedalSettings(const PedalSettings& pedal)

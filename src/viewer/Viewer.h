@@ -119,7 +119,7 @@ struct Update {
     bool titleChanged = false;
     bool menuChanged = false;      // enabled or checked states
     bool captionBarChanged = false;
-    bool jumpTextsChanged = false;
+    bool jumpTextsChanged = false; // set the Segno/Coda boxes from JumpText (where they differ)
     bool resizingToolChanged = false;
     bool handled = true;           // HandleKey: the press was a page key (the window passes on others)
 

@@ -58,6 +58,7 @@ void ViewerCore::SetClientArea(int width, int height, double ratio)
 
 void ViewerCore::ShutDown()
 {
+    shutDown_ = true;
     DropPrepared();
     if (!tempName_.empty() && ShellDelete(workDir_ + tempName_ + "*.*") != 0)
         Message(MessageKind::DeleteFailed);

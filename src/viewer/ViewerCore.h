@@ -166,6 +166,7 @@ public:
     std::array<std::string, 2> jumpText_{{"1", "1"}};
     std::array<SlotState, 2> slots_;
     bool awaitingScoreFile_ = false, awaitingRecording_ = false, awaitingReCopy_ = false;
+    bool shutDown_ = false;   // nothing is prepared any more
 
     // The resizing tool.
     ResizingToolView tool_;

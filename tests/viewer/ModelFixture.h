@@ -15,7 +15,7 @@
 // An importer that makes solid pages of given colours, in the staging place the real one uses.
 class FakeImporter : public ScoreImporter {
 public:
-    // A file named *.pdf imports as `pages` pages of PageColour(1..pages), 30 x 20 pixels.
+    // A file named *.pdf imports as `pages` fixture pages of PageColour(1..pages), 40 x 30.
     int pages = 3;
     std::optional<ImportFailure> failWith;   // the import fails so
     bool cancel = false;                     // the progress window is cancelled at once

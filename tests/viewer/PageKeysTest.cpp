@@ -2,6 +2,7 @@
 // one walk through a five-page score, the view after every key.
 #include "viewer/ModelFixture.h"
 
+#include "core/Files.h"
 #include "viewer/PagePreparer.h"
 
 #include <filesystem>
@@ -128,5 +129,229 @@ INSTANTIATE_TEST_SUITE_P(AllModes, PageWalkTest,
                              name += std::get<2>(test.param) ? "Prepared" : "Loaded";
                              return name;
                          });
+
+}  // namespace
+
+namespace {
+
+class PageKeysTest : public ModelTest {
+protected:
+    std::string WorkCopy(const std::string& name) const { return ResolvePath(Work() + name); }
+    void Corrupt(const std::string& name) const
+    {
+        WriteFileBytes(WorkCopy(name), {'n', 'o', 't', ' ', 'a', ' ', 'b', 'm', 'p'});
+    }
+};
+
+// A missing page in the middle of the numbering, met while going back: nothing shown changes and
+// the index stays one lower; Page Down stops at the gap.
+TEST_F(PageKeysTest, GapInTheNumbering)
+{
+    OpenIn(DisplayMode::TwoPages, 6);
+    for (int i = 0; i < 5; ++i)
+        Press(A::NextPage);
+    ASSERT_EQ(viewer->PageIndex(), 5);   // page 6 alone on the left
+    fs::remove(WorkCopy("SONATA3.BMP"));   // page 4
+    const Step steps[] = {
+        {A::PreviousPage, 4, 5, "Page #5", 6, "Page #6", 0},
+        {A::PreviousPage, 3, 5, "Page #5", 6, "Page #6", 0},   // page 4 missing: nothing changes
+        {A::PreviousPage, 2, 3, "Page #3", 0, "", 0},          // its right-hand page is the gap
+        {A::PreviousPage, 1, 2, "Page #2", 3, "Page #3", 0},   // the right page shows again
+    };
+    for (const Step& s : steps) {
+        Press(s.key);
+        EXPECT_EQ(viewer->PageIndex(), s.pageIndex);
+        EXPECT_EQ(Page(Slot::Left), s.first);
+        EXPECT_EQ(Header(Slot::Left), s.firstHeader);
+        EXPECT_EQ(Page(Slot::Right), s.second);
+        EXPECT_EQ(Header(Slot::Right), s.secondHeader);
+    }
+    for (DisplayMode mode : {DisplayMode::Left, DisplayMode::Right}) {
+        SCOPED_TRACE(ModeName(mode));
+        Mode(mode);
+        const Slot slot = mode == DisplayMode::Left ? Slot::Left : Slot::Right;
+        for (int i = 0; i < 5; ++i)
+            Press(A::NextPage);
+        EXPECT_EQ(viewer->PageIndex(), 2);   // Page Down stops before the gap
+        EXPECT_EQ(Header(slot), "End Page");
+        EXPECT_EQ(Page(slot), 3);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// A page that exists but is no bitmap: the error is reported, the header already shows the new
+// number and the index has moved, the picture stays; the next key goes on from there.
+TEST_F(PageKeysTest, PageThatIsNoBitmapKeepsTheNewNumberAndIndex)
+{
+    OpenIn(DisplayMode::Left, 3);
+    Corrupt("SONATA1.BMP");   // page 2
+    Press(A::NextPage);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Bitmap image is not valid");
+    EXPECT_EQ(Header(Slot::Left), "Page #2");
+    EXPECT_EQ(viewer->PageIndex(), 1);
+    EXPECT_EQ(Page(Slot::Left), 1);
+    Press(A::NextPage);
+    EXPECT_EQ(Page(Slot::Left), 3);
+}
+
+// Keys before any score: Page Down probes paths on the empty page base and ends; Home reports the
+// load of the empty first page; a jump finds no page 1 and is refused. Scans named 1.BMP, 2.BMP
+// in the folder the program was started from are not pages of any score.
+TEST_F(PageKeysTest, KeysBeforeAnyScoreIsOpen)
+{
+    const std::string scans = ScoresDir() + "scans/";
+    fs::create_directories(scans);
+    for (int page = 1; page <= 3; ++page)
+        WritePage(scans + std::to_string(page) + ".BMP", page);
+    const fs::path startedIn = fs::current_path();
+    fs::current_path(scans);
+    Start();
+    WarningOn();
+    Press(A::NextPage);
+    EXPECT_EQ(Header(Slot::Left), "End Page");
+    EXPECT_EQ(viewer->PageIndex(), 0);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(Page(Slot::Left), 0);
+    Press(A::PreviousPage);   // the guard
+    EXPECT_EQ(beeps, 2);
+    EXPECT_TRUE(errors.empty());
+
+    Press(A::FirstPage);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Cannot open file", 0), 0u) << errors[0];
+    EXPECT_EQ(Header(Slot::Left), "Page #1");   // set before the failed load
+
+    ClearRecords();
+    Press(A::SegnoJump);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(messages, std::vector<MessageKind>{MessageKind::JumpPageMissing});
+    EXPECT_EQ(viewer->PageIndex(), 0);
+
+    Mode(DisplayMode::Right);
+    Press(A::NextPage);
+    EXPECT_EQ(Header(Slot::Right), "End Page");
+    EXPECT_EQ(Page(Slot::Right), 0);
+    ClearRecords();
+    Apply(viewer->SetJumpText(JumpMark::Coda, "2"));   // the dialog finds no page 2
+    EXPECT_EQ(viewer->JumpText(JumpMark::Coda), "1");
+    EXPECT_EQ(messages, std::vector<MessageKind>{MessageKind::MarkPageMissing});
+    fs::current_path(startedIn);
+}
+
+// Keys through the pedal's table: the modifiers do not matter unless a row names them, other keys
+// are not page keys and change nothing, a held key repeats unless the option says otherwise.
+TEST_F(PageKeysTest, KeysThroughTheTable)
+{
+    OpenIn(DisplayMode::TwoPages, 6);
+    WarningOn();
+    Key(key::PageDown, key::ShiftModifier);
+    EXPECT_EQ(Page(Slot::Left), 2);
+    Key(key::PageDown, key::ControlModifier | key::AltModifier | key::KeypadModifier);
+    EXPECT_EQ(Page(Slot::Left), 3);
+    Key(key::Home, key::ShiftModifier | key::ControlModifier);
+    EXPECT_EQ(Page(Slot::Left), 1);
+    ClearRecords();
+    for (int k : {key::End, key::Insert, int('A'), key::Return, key::Delete, key::F1}) {
+        KeyPress press;
+        press.key = k;
+        EXPECT_FALSE(viewer->HandleKey(press).handled) << k;
+    }
+    EXPECT_EQ(viewer->PageIndex(), 0);
+    EXPECT_TRUE(effects.empty());
+
+    for (int i = 0; i < 3; ++i)
+        Key(key::PageDown, 0, true);   // held
+    EXPECT_EQ(Page(Slot::Left), 4);
+    PedalSettings pedal = viewer->Pedal();
+    pedal.ignoreHeldPedal = true;
+    Apply(viewer->ApplyPedalSettings(pedal));
+    Key(key::PageDown, 0, true);
+    Key(key::Right, 0, true);   // a held jump key fires no jump either
+    EXPECT_EQ(Page(Slot::Left), 4);
+    Key(key::PageDown);
+    EXPECT_EQ(Page(Slot::Left), 5);
+}
+
+// Auto-scale in the two-page mode: at the last page the right overlay is hidden (not discarded),
+// Page Up shows a new one; Home after a cancelled open dialog builds both again.
+TEST_F(PageKeysTest, TheRightOverlayAtTheEndOfTheScore)
+{
+    OpenIn(DisplayMode::TwoPages, 3);
+    Apply(viewer->ToggleAutoScale());
+    Press(A::NextPage);
+    Press(A::NextPage);   // page 3 alone on the left
+    EXPECT_EQ(Content(Slot::Left), SlotView::Content::Overlay);
+    EXPECT_EQ(Page(Slot::Left), 3);
+    EXPECT_EQ(Content(Slot::Right), SlotView::Content::Nothing);
+    EXPECT_EQ(Header(Slot::Right), "");
+    Press(A::PreviousPage);
+    EXPECT_EQ(Content(Slot::Right), SlotView::Content::Overlay);
+    EXPECT_EQ(Page(Slot::Left), 2);
+    EXPECT_EQ(Page(Slot::Right), 3);
+
+    Open(std::nullopt);   // the overlays go, auto-scale stays on
+    EXPECT_TRUE(viewer->AutoScaleOn());
+    EXPECT_NE(Content(Slot::Left), SlotView::Content::Overlay);
+    Press(A::NextPage);   // from index 0, which the open command set
+    EXPECT_EQ(Content(Slot::Left), SlotView::Content::Overlay);
+    EXPECT_EQ(Page(Slot::Left), 2);
+    EXPECT_EQ(Page(Slot::Right), 3);
+}
+
+// A page of a turned mode that cannot be turned stays unturned under its new number.
+TEST_F(PageKeysTest, PageThatCannotBeTurnedStaysUnturned)
+{
+    OpenIn(DisplayMode::TurnedCCW, 2);
+    // A 16-bit page whose bit masks are no standard layout: a custom pixel format.
+    std::vector<uint8_t> b;
+    auto u16 = [&b](uint32_t v) {
+        b.push_back(uint8_t(v));
+        b.push_back(uint8_t(v >> 8));
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const uint32_t stride = 80, offset = 14 + 40 + 12, size = offset + stride * 30;
+    b = {'B', 'M'};
+    for (uint32_t v : {size, 0u, offset, 40u, 40u, 30u})
+        u32(v);
+    u16(1);
+    u16(16);
+    for (uint32_t v : {3u, stride * 30, 2835u, 2835u, 0u, 0u, 0xF000u, 0x0F00u, 0x00F0u})
+        u32(v);
+    b.resize(size, 0x80);
+    WriteFileBytes(WorkCopy("SONATA1.BMP"), b);
+    Press(A::NextPage);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Bitmap pixelformat is unknown.");
+    EXPECT_EQ(Header(Slot::Right), "Page #2");
+    EXPECT_EQ(Shown(Slot::Right).Width(), 40);
+    EXPECT_EQ(Shown(Slot::Right).GetPixelFormat(), PixelFormat::pfCustom);
+    Press(A::FirstPage);
+    EXPECT_EQ(Shown(Slot::Right).Width(), 30);
+}
+
+// Home then three Page Downs at once: each key is handled to its end before the next, so the view
+// ends on pages 4 and 5, each slot with its own page.
+TEST_F(PageKeysTest, BurstOfKeysShowsTheRightPages)
+{
+    for (bool scaled : {false, true}) {
+        prepare = true;
+        OpenIn(DisplayMode::TwoPages, 6);
+        if (scaled)
+            Apply(viewer->ToggleAutoScale());
+        Press(A::NextPage);
+        Press(A::NextPage);
+        for (PageAction a : {A::FirstPage, A::NextPage, A::NextPage, A::NextPage})
+            Press(a);
+        EXPECT_EQ(Page(Slot::Left), 4);
+        EXPECT_EQ(Page(Slot::Right), 5);
+        EXPECT_EQ(Header(Slot::Left), "Page #4");
+        EXPECT_EQ(Header(Slot::Right), "Page #5");
+        viewer.reset();
+    }
+}
 
 }  // namespace
