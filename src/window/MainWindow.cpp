@@ -139,11 +139,16 @@ void MainWindow::carryOut(const Effect& effect, std::function<void()> afterBox)
         services_.showBox(BoxKind::Question, kReCopyQuestion, [this](bool ok) { carryOut(viewer_.AnswerReCopy(ok)); });
         break;
     case Effect::Kind::AskForScoreFile:
-        services_.chooseFile({kScoreFilter, 1}, [this](const std::optional<std::string>& file) { scoreChosen(file); });
+        services_.chooseFile(scoreRequest_, [this](const std::optional<FileChoice>& choice) {
+            remember(scoreRequest_, choice);
+            scoreChosen(choice ? std::optional<std::string>(choice->file) : std::nullopt);
+        });
         break;
     case Effect::Kind::AskForRecording:
-        services_.chooseFile({kRecordingFilter, 1},
-                             [this](const std::optional<std::string>& file) { carryOut(viewer_.RecordingChosen(file)); });
+        services_.chooseFile(recordingRequest_, [this](const std::optional<FileChoice>& choice) {
+            remember(recordingRequest_, choice);
+            carryOut(viewer_.RecordingChosen(choice ? std::optional<std::string>(choice->file) : std::nullopt));
+        });
         break;
     case Effect::Kind::OpenDocument:
         services_.openDocument(effect.detail, DocumentShow::Minimised);
@@ -154,6 +159,16 @@ void MainWindow::carryOut(const Effect& effect, std::function<void()> afterBox)
         windowCommand(effect.command);
         break;
     }
+}
+
+// Each open dialog opens where it was left: in the folder of the file chosen last, with the filter
+// chosen last.
+void MainWindow::remember(FileRequest& request, const std::optional<FileChoice>& choice)
+{
+    if (!choice)
+        return;
+    request.file = choice->file;
+    request.filterIndex = choice->filterIndex;
 }
 
 void MainWindow::scoreChosen(const std::optional<std::string>& file)

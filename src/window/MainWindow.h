@@ -4,6 +4,8 @@
 // viewer changed comes back as an Update, which carryOut() puts on screen and whose effects (beeps,
 // boxes, dialogs, documents) it carries out in order.
 #include "viewer/Viewer.h"
+#include "window/Messages.h"
+#include "window/Services.h"
 
 #include <QWidget>
 
@@ -18,7 +20,6 @@ class PopupMenu;
 class ResizingTool;
 class ScoreImports;
 class SegnoCodaDialog;
-class Services;
 class SlotFrame;
 
 class MainWindow : public QWidget {
@@ -56,6 +57,7 @@ private:
     // afterBox runs once a box the effect shows has been answered.
     void carryOut(const Effect& effect, std::function<void()> afterBox);
     void windowCommand(Command command);
+    void remember(FileRequest& request, const std::optional<FileChoice>& choice);
     void scoreChosen(const std::optional<std::string>& file);
     void importAhead(const std::string& file, std::function<void()> then);
     void finishShutDown();
@@ -70,6 +72,8 @@ private:
     PedalDialog* pedal_ = nullptr;
     ResizingTool* resizing_ = nullptr;
     MakerDialog* maker_ = nullptr;
+    FileRequest scoreRequest_{kScoreFilter, 1, {}};
+    FileRequest recordingRequest_{kRecordingFilter, 1, {}};
     bool busy_ = false;              // a score is being imported: no command runs meanwhile
     bool maximisedWanted_ = false;   // the window should cover the screen
     bool captionShown_ = true;

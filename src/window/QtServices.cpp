@@ -174,7 +174,7 @@ void QtServices::openDocument(const std::string& pathOrUrl, DocumentShow)
                      url.toString().toLocal8Bit().constData());
 }
 
-void QtServices::chooseFile(const FileRequest& request, std::function<void(std::optional<std::string>)> chosen)
+void QtServices::chooseFile(const FileRequest& request, std::function<void(std::optional<FileChoice>)> chosen)
 {
     if (ending_ || openBox_) {
         chosen(std::nullopt);
@@ -194,14 +194,24 @@ void QtServices::chooseFile(const FileRequest& request, std::function<void(std::
         const int index = request.filterIndex - 1;
         dialog->selectNameFilter(filters.value(index >= 0 && index < filters.size() ? index : 0));
     }
+    if (!request.file.empty())
+        dialog->selectFile(FromUtf8(request.file));
     openBox_ = dialog;
-    QObject::connect(dialog, &QDialog::finished, dialog, [this, dialog, chosen = std::move(chosen)](int result) {
+    QObject::connect(dialog, &QDialog::finished, dialog, [this, dialog, filters, chosen = std::move(chosen)](int result) {
         openBox_ = nullptr;
         const QStringList files = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !files.isEmpty())
-            chosen(ToUtf8(files.first()));
-        else
+        if (result != QDialog::Accepted || files.isEmpty()) {
             chosen(std::nullopt);
+            showNextBox();
+            return;
+        }
+        FileChoice choice{ToUtf8(files.first()), 1};
+        // The dialog names its filter without the pattern list it hides.
+        const QString filter = dialog->selectedNameFilter();
+        for (qsizetype i = 0; i < filters.size(); ++i)
+            if (filters[i] == filter || filters[i].left(filters[i].lastIndexOf(QStringLiteral(" ("))) == filter)
+                choice.filterIndex = static_cast<int>(i) + 1;
+        chosen(choice);
         showNextBox();
     });
     dialog->open();

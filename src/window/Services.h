@@ -24,9 +24,16 @@ enum class BoxKind { Notice, Error, Question };
 // opens normally.
 enum class DocumentShow { Normal, Minimised };
 
-// An open-file dialog: its filters ("text|pattern;pattern|text|pattern ..."), the one chosen first.
+// An open-file dialog: its filters ("text|pattern;pattern|text|pattern ..."), the one chosen first
+// (1-based), and the file chosen the last time, whose folder the dialog opens in.
 struct FileRequest {
     std::string filter;
+    int filterIndex = 1;
+    std::string file;
+};
+// What the person chose: the file, and the filter left selected.
+struct FileChoice {
+    std::string file;
     int filterIndex = 1;
 };
 
@@ -47,7 +54,7 @@ public:
     // command line. The result is not reported: the program ignores it.
     virtual void openDocument(const std::string& pathOrUrl, DocumentShow show) = 0;
     // Runs an open-file dialog; chosen gets the file, or nothing when the dialog was cancelled.
-    virtual void chooseFile(const FileRequest& request, std::function<void(std::optional<std::string>)> chosen) = 0;
+    virtual void chooseFile(const FileRequest& request, std::function<void(std::optional<FileChoice>)> chosen) = 0;
     // Gives the keyboard back to the window once another program's window has taken it, if that
     // happens within waitMs (a document just opened brings up its program's window). A newer
     // request replaces one still waiting.
@@ -73,7 +80,7 @@ public:
     void aboutBox(const std::string& title, const std::string& text) override;
     void showHelp(const std::string& helpFile) override;
     void openDocument(const std::string& pathOrUrl, DocumentShow show) override;
-    void chooseFile(const FileRequest& request, std::function<void(std::optional<std::string>)> chosen) override;
+    void chooseFile(const FileRequest& request, std::function<void(std::optional<FileChoice>)> chosen) override;
     void reclaimFocus(QWidget& window, int waitMs) override;
     std::unique_ptr<ProgressWindow> progressWindow(const std::string& text, bool cancellable) override;
     void endSession() override;

@@ -33,7 +33,7 @@ void RecordingServices::Clear()
     helps.clear();
     documents.clear();
     abouts.clear();
-    fileFilters.clear();
+    fileRequests.clear();
     focusReclaims.clear();
     progressWindows.clear();
 }
@@ -69,12 +69,13 @@ void RecordingServices::openDocument(const std::string& pathOrUrl, DocumentShow 
     documents.push_back({pathOrUrl, show});
 }
 
-void RecordingServices::chooseFile(const FileRequest& request, std::function<void(std::optional<std::string>)> chosen)
+void RecordingServices::chooseFile(const FileRequest& request, std::function<void(std::optional<FileChoice>)> chosen)
 {
-    fileFilters.push_back(request.filter);
-    std::optional<std::string> answer;
+    fileRequests.push_back(request);
+    std::optional<FileChoice> answer;
     if (!fileAnswers.empty()) {
-        answer = fileAnswers.front();
+        if (fileAnswers.front())
+            answer = FileChoice{*fileAnswers.front(), request.filterIndex};
         fileAnswers.pop_front();
     }
     chosen(answer);

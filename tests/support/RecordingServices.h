@@ -40,7 +40,7 @@ public:
     std::vector<std::string> helps;
     std::vector<Document> documents;
     std::vector<About> abouts;
-    std::vector<std::string> fileFilters;   // the filter of each file dialog
+    std::vector<FileRequest> fileRequests;   // each file dialog as it was asked for
     std::vector<int> focusReclaims;         // the wait of each request
     std::vector<Progress> progressWindows;
     bool sessionEnded = false;
@@ -54,7 +54,7 @@ public:
     void aboutBox(const std::string& title, const std::string& text) override;
     void showHelp(const std::string& helpFile) override;
     void openDocument(const std::string& pathOrUrl, DocumentShow show) override;
-    void chooseFile(const FileRequest& request, std::function<void(std::optional<std::string>)> chosen) override;
+    void chooseFile(const FileRequest& request, std::function<void(std::optional<FileChoice>)> chosen) override;
     void reclaimFocus(QWidget& window, int waitMs) override;
     std::unique_ptr<ProgressWindow> progressWindow(const std::string& text, bool cancellable) override;
     void endSession() override;

@@ -27,8 +27,8 @@ TEST_F(WindowTest, MusicOpensTheRecordingMinimisedAndTakesTheKeyboardBack)
     WriteText(ScoresDir() + "elsewhere.mp3", "ID3");
     services.fileAnswers.push_back(ScoresDir() + "elsewhere.mp3");
     Choose(Command::Music);
-    EXPECT_EQ(services.fileFilters.size(), 1u);
-    EXPECT_NE(services.fileFilters[0].find("*.mid"), std::string::npos);
+    ASSERT_EQ(services.fileRequests.size(), 1u);
+    EXPECT_NE(services.fileRequests[0].filter.find("*.mid"), std::string::npos);
     ASSERT_EQ(services.documents.size(), 1u);
     EXPECT_EQ(services.documents[0].path, ScoresDir() + "elsewhere.mp3");
 }

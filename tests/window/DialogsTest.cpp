@@ -131,3 +131,20 @@ TEST_F(WindowTest, PedalDialogLearnsAKeyThatThenTurnsThePage)
     EXPECT_EQ(Header(Slot::Left), "Page #2");
     EXPECT_NE(ReadSettings().find("NextPage=PgDown,Space"), std::string::npos) << ReadSettings();
 }
+
+// The open dialog opens where it was left: with the score chosen last (and its filter); a cancelled
+// dialog changes nothing of that.
+TEST_F(WindowTest, OpenDialogOpensWhereItWasLeft)
+{
+    Start();
+    const std::string first = MakeScore("First", 1);
+    Open(first);
+    services.fileAnswers.push_back(std::nullopt);
+    Choose(Command::OpenScore);
+    Open(MakeScore("Second", 1, 40, 30, "other"));
+    ASSERT_EQ(services.fileRequests.size(), 3u);
+    EXPECT_EQ(services.fileRequests[0].file, "");
+    EXPECT_EQ(services.fileRequests[1].file, first);
+    EXPECT_EQ(services.fileRequests[2].file, first);
+    EXPECT_EQ(window->windowTitle().toStdString(), "폴리반(Folivant)...SECOND");
+}

@@ -151,10 +151,10 @@ TEST(Services, FileDialogOffersTheFiltersAndReturnsTheChoice)
     QtServices desktop;
     TempDir dir;
     WriteFileBytes(dir.File("Sonata.AFN"), {1});
-    std::optional<std::string> chosen;
+    std::optional<FileChoice> chosen;
     int answers = 0;
-    desktop.chooseFile({"Bitmap 파일(*.bmp)|*.bmp|연결자 파일(*.afn)|*.afn", 2}, [&](std::optional<std::string> file) {
-        chosen = file;
+    desktop.chooseFile({"Bitmap 파일(*.bmp)|*.bmp|연결자 파일(*.afn)|*.afn", 2, {}}, [&](std::optional<FileChoice> choice) {
+        chosen = choice;
         ++answers;
     });
     QFileDialog* dialog = nullptr;
@@ -165,10 +165,25 @@ TEST(Services, FileDialogOffersTheFiltersAndReturnsTheChoice)
     EXPECT_EQ(dialog->nameFilters(), (QStringList{"Bitmap 파일(*.bmp) (*.bmp)", "연결자 파일(*.afn) (*.afn)"}));
     EXPECT_EQ(dialog->selectedNameFilter(), QString("연결자 파일(*.afn)"));
     dialog->setDirectory(QString::fromStdString(dir.Str()));
+    dialog->selectNameFilter(dialog->nameFilters().value(0));
     dialog->selectFile(QString::fromStdString(dir.File("Sonata.AFN")));
     QMetaObject::invokeMethod(dialog, "accept");
     EXPECT_EQ(answers, 1);
-    EXPECT_EQ(chosen, dir.File("Sonata.AFN"));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->file, dir.File("Sonata.AFN"));
+    EXPECT_EQ(chosen->filterIndex, 1);   // the filter left selected
+
+    // The next dialog opens where the last one was left.
+    desktop.chooseFile({"Bitmap 파일(*.bmp)|*.bmp|연결자 파일(*.afn)|*.afn", 1, dir.File("Sonata.AFN")},
+                       [&](std::optional<FileChoice> choice) { chosen = choice; });
+    QFileDialog* again = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* fd = qobject_cast<QFileDialog*>(w); fd && fd->isVisible())
+            again = fd;
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->directory().absolutePath().toStdString(), dir.Str());
+    again->reject();
+    EXPECT_FALSE(chosen);
 }
 
 // The session ends: the open box is dismissed (a question counts as cancelled), and later boxes are
