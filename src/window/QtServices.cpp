@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -261,10 +262,11 @@ void QtServices::endSession()
 
 namespace {
 
-// The progress window of a job on another thread. The job only writes two counters and reads the
-// cancel flag; a timer of the window's thread shows the counters. Being window-modal, the window
-// keeps the player's keys from the main window while the job runs, and the main window goes on
-// painting.
+// The progress window of a long job. A job on another thread only writes two counters and reads
+// the cancel flag; a timer of the window's thread shows the counters, and being window-modal the
+// window keeps the player's keys from the main window while the main window goes on painting. A job
+// on the window's own thread (a copy the viewer makes) has the window painted from its steps, as no
+// event is handled until it ends.
 class QtProgressWindow : public ProgressWindow {
 public:
     QtProgressWindow(QWidget* owner, const QString& text, bool cancellable)
@@ -308,6 +310,15 @@ public:
     {
         done_ = done;
         total_ = total;
+        if (dialog_ && QThread::currentThread() == dialog_->thread()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - painted_ >= std::chrono::milliseconds(100)) {
+                painted_ = now;
+                Refresh();
+                if (dialog_->isVisible())
+                    dialog_->repaint();
+            }
+        }
         return !cancelled_;
     }
 
@@ -327,6 +338,7 @@ private:
     std::atomic<bool> cancelled_{false};
     bool ended_ = false;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point painted_;
 };
 
 }   // namespace

@@ -7,6 +7,8 @@
 #include "support/TestFiles.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -201,4 +203,33 @@ TEST(Services, EndOfSessionDismissesBoxesAndShowsNoMore)
     desktop.showBox(BoxKind::Notice, "임시파일 삭제를 실패했습니다.", [&](bool ok) { answers.push_back(ok); });
     EXPECT_EQ(answers, (std::vector<bool>{false, true}));
     EXPECT_EQ(OpenBox(), nullptr);
+}
+
+// A job on the window's own thread (no event handled until it ends) still gets its progress window
+// after half a second, painted from its steps; a quicker job never shows one.
+TEST(Services, ProgressWindowOfAJobOnTheWindowsThreadAppearsAfterHalfASecond)
+{
+    QtServices desktop;
+    const auto visibleDialogs = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<QDialog*>(w) && w->isVisible();
+        return n;
+    };
+    {
+        const std::unique_ptr<ProgressWindow> quick = desktop.progressWindow("파일을 복사하는 중입니다...", false);
+        EXPECT_TRUE(quick->Step(1, 2));
+        EXPECT_EQ(visibleDialogs(), 0);
+    }
+    const std::unique_ptr<ProgressWindow> slow = desktop.progressWindow("파일을 복사하는 중입니다...", false);
+    const QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    for (long long done = 0; timer.elapsed() < 800; ++done) {
+        EXPECT_TRUE(slow->Step(done, 1000));
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(visibleDialogs(), 1);
 }
