@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QImageReader>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -103,7 +104,9 @@ int RunViewer(char* programName, const std::string& scoreFile)
     // Dialogs that are not on screen are no reason to go on; only the main window ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallKoreanQtTranslations();
-    LimitImageReaders();
+    // Qt's image readers may allocate as much as the largest page the import takes; the import
+    // checks its page limits before decoding.
+    QImageReader::setAllocationLimit(2048);
     CatchCloseRequests();
 
     const std::string installDir = InstallDir();

@@ -233,6 +233,8 @@ ImportResult ImportScore(const std::string& file, const std::string& folder, con
         names.push_back(PageFileName(name, i));
     auto staged = std::make_unique<StagedScore>(staging, destination, names);
 
+    // Image readers allocate what the page limits allow; the limits are checked before decoding.
+    QImageReader::setAllocationLimit(2048);
     const int cores = options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency());
     const int threads = std::max(1, std::min(cores, count));
     PageWriter writer(count, staging, name);
@@ -243,10 +245,4 @@ ImportResult ImportScore(const std::string& file, const std::string& folder, con
     if (result.status == ImportResult::Imported)
         result.pages = std::move(staged);
     return result;
-}
-
-void LimitImageReaders()
-{
-    // Image readers allocate what the page limits allow; the limits are checked before decoding.
-    QImageReader::setAllocationLimit(2048);
 }

@@ -86,10 +86,6 @@ struct ImportResult {
 ImportResult ImportScore(const std::string& file, const std::string& folder, const std::string& name,
                          const ImportOptions& options, const ImportProgress& progress = {});
 
-// Qt's image readers, a process-wide setting: they may allocate as much as the largest page allowed
-// needs. Each program's main sets it once, before any score is imported.
-void LimitImageReaders();
-
 // The program's texts for what can go wrong.
 extern const char* const kImportDamagedMessage;
 extern const char* const kImportLockedMessage;

@@ -242,10 +242,8 @@ int main(int argc, char** argv)
         if (command == "rotate")
             return Rotate(args);
 #ifdef FOLIVANT_IMPORT
-        if (command == "import") {
-            LimitImageReaders();
+        if (command == "import")
             return Import(args);
-        }
 #endif
         return UsageError("unknown command '" + command + "'");
     } catch (const Exception& e) {

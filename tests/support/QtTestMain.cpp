@@ -1,7 +1,5 @@
-// Test entry for the window tests: headless unless the caller chose a platform, the user's own
-// folders (Qt's settings among them) out of reach, and Qt's image readers set up as the program's
-// main sets them.
-#include "import/ScoreImport.h"
+// Test entry for the window tests: headless unless the caller chose a platform, and the user's
+// own folders (Qt's settings among them) out of reach.
 #include "support/TestFiles.h"
 
 #include <QApplication>
@@ -15,6 +13,5 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    LimitImageReaders();
     return RUN_ALL_TESTS();
 }

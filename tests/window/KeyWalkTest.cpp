@@ -112,6 +112,10 @@ TEST_F(WindowTest, AutoScaleOverlaysArePaintedAsMadeOnePixelForOne)
         ASSERT_EQ(painted.size(), view->deviceSize());
         EXPECT_EQ(FirstDifference(painted, shown.bitmap, 0, 0), "");
     }
+    // The pointer is the pointing hand over the whole slot, the fitted page as much as its margins.
+    EXPECT_EQ(window->slot(Slot::Left)->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(window->slot(Slot::Left)->page()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
     // A smaller window: the overlay is not made again but stretched over the smaller page area,
     // corner to corner, until the next page is shown.
     const Bitmap overlay = viewer->Shows(Slot::Left).bitmap;
