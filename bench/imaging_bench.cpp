@@ -41,12 +41,33 @@ const Bitmap& Page8()
 
 const FilterEntry& Mitchell() { return FilterTable[kMitchellFilterIndex]; }
 
+// What the viewer keeps for its whole run, kept here for the whole program: a resampler context
+// with the default options, and the scratch and threads of the quarter turns.
+ResampleContext& ViewerContext()
+{
+    static ResampleContext context;
+    return context;
+}
+
+TurnScratch& ViewerTurnScratch()
+{
+    static TurnScratch scratch;
+    return scratch;
+}
+
+imaging_parallel::ThreadPool& ViewerPool()
+{
+    static imaging_parallel::ThreadPool pool;
+    return pool;
+}
+
 void Resample(benchmark::State& state, ResampleOptions options, int width, int height)
 {
     Bitmap source = Page();
     Bitmap destination;
     destination.SetSize(width, height);
     ResampleContext context(options);
+    ResampleBitmap(source, destination, Mitchell().Kernel, Mitchell().Support, context);   // plan and threads made
     for (auto _ : state) {
         ResampleBitmap(source, destination, Mitchell().Kernel, Mitchell().Support, context);
         benchmark::DoNotOptimize(destination.ScanLine(0));
@@ -54,12 +75,11 @@ void Resample(benchmark::State& state, ResampleOptions options, int width, int h
 }
 
 // What an auto-scale overlay costs: a fresh destination made as the viewer makes it (device
-// format, height then width), resampled from the page as loaded (8-bit or 24-bit), through a
-// context kept from page to page or (keptContext false) through the call without a context, which
-// makes its plan and starts its threads every time.
+// format, height then width), resampled from the page as loaded (8-bit or 24-bit), through the
+// viewer's context or (keptContext false) through the call without a context, which makes its plan
+// and starts its threads every time.
 void ResampleOverlay(benchmark::State& state, const Bitmap& page, int width, int height, bool keptContext)
 {
-    ResampleContext context;
     for (auto _ : state) {
         state.PauseTiming();
         Bitmap source = page;   // the conversion to 24 bits happens in place, once per loaded page
@@ -68,7 +88,7 @@ void ResampleOverlay(benchmark::State& state, const Bitmap& page, int width, int
         destination.SetHeight(height);
         destination.SetWidth(width);
         if (keptContext)
-            ResampleBitmap(source, destination, Mitchell().Kernel, Mitchell().Support, context);
+            ResampleBitmap(source, destination, Mitchell().Kernel, Mitchell().Support, ViewerContext());
         else
             ResampleBitmap(source, destination, Mitchell().Kernel, Mitchell().Support);
         benchmark::DoNotOptimize(destination.ScanLine(0));
@@ -87,16 +107,16 @@ void ConvertTo24(benchmark::State& state, const Bitmap& page)
 }
 
 // A page turned as the viewer turns each page it shows: a fresh copy of the loaded page (not
-// timed), then one counter-clockwise turn, three of them, or one clockwise turn, with a scratch and
-// threads kept from page to page or (keptScratch false) through the call without them, which
-// takes fresh storage and starts threads every time.
+// timed), then one counter-clockwise turn, three of them, or one clockwise turn, with the viewer's
+// scratch and threads or (keptScratch false) through the call without them, which takes fresh
+// storage and starts threads every time.
 void Rotate(benchmark::State& state, PixelFormat format, int turns, bool clockwise, bool keptScratch)
 {
     Bitmap page = Page();
     page.SetPixelFormat(format);
     Bitmap work;
-    TurnScratch scratch;
-    imaging_parallel::ThreadPool pool;
+    TurnScratch& scratch = ViewerTurnScratch();
+    imaging_parallel::ThreadPool& pool = ViewerPool();
     for (auto _ : state) {
         state.PauseTiming();
         work.Assign(page);
