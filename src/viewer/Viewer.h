@@ -15,7 +15,12 @@
 // directly and shows exactly what two Page Up presses from the target page would end on.
 //
 // Geometry is arithmetic (Layout.h). The window tells the model its client size and device pixel
-// ratio; the model makes auto-scale overlays at the page areas' size in device pixels.
+// ratio; the model makes auto-scale overlays at the page areas' size in device pixels
+// (DevicePixels of PageArea of the mode's slot), also for a mode command that changes the slots
+// before the window has laid them out anew.
+//
+// Keys: HandleKey runs the page actions of the pedal's table. The menu commands' keys
+// (CommandBindings) are the window's shortcuts, which run Run(command).
 #include "image/Bitmap.h"
 #include "viewer/Bindings.h"
 #include "viewer/Keys.h"
@@ -154,6 +159,7 @@ public:
     DisplayMode Mode() const;
     // The slots for the mode and the client area last given.
     SlotLayout Layout() const;
+    // What the slot shows now (the bitmap shares the model's pixels).
     SlotView Shows(Slot slot) const;
     const std::string& Title() const;      // "폴리반(Folivant)", "...NAME" appended for a score
     bool CaptionBarShown() const;
