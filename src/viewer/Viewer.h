@@ -22,6 +22,7 @@
 // Keys: HandleKey runs the page actions of the pedal's table. The menu commands' keys
 // (CommandBindings) are the window's shortcuts, which run Run(command).
 #include "image/Bitmap.h"
+#include "imaging/resample.h"
 #include "viewer/Bindings.h"
 #include "viewer/Keys.h"
 #include "viewer/Layout.h"
@@ -138,6 +139,8 @@ struct ViewerOptions {
     // Make the pages the next keys show ahead of time (main turns it off for FOLIVANT_PREPARE=0).
     bool prepare = true;
     int prepareThreads = 1;
+    // How pages are resampled (main reads FOLIVANT_ISA and FOLIVANT_THREADS into it).
+    ResampleOptions resample = DefaultResampleOptions();
     // Opens PDF, TIFF and image-set scores; null: every file is opened as BMP pages.
     ScoreImporter* importer = nullptr;
     // Progress windows of copies and imports; empty: none.
