@@ -195,17 +195,25 @@ TEST_F(PreparingTest, APageRewrittenInPlaceIsReadAfresh)
     EXPECT_EQ(Header(Slot::Right), "Page #3");
 }
 
+// Pages of 100 x 100 at 24 bits, page n blue n, in the folder; a recipe for each.
+std::vector<PageRecipe> RecipesForPages(const TempDir& dir, int pages, const PageRecipe& how)
+{
+    std::vector<PageRecipe> recipes;
+    for (int page = 1; page <= pages; ++page) {
+        PageRecipe recipe = how;
+        recipe.path = dir.File("P" + std::to_string(page) + ".BMP");
+        MakeBitmap24(100, 100, [page](int, int) { return RGBQuad{uint8_t(page), 0, 0, 0}; }).SaveToFile(recipe.path);
+        recipes.push_back(recipe);
+    }
+    return recipes;
+}
+
 // The pages wanted first are made first; when the memory bound is reached the rest wait, and pages
 // no longer wanted make room, the least recently used first.
 TEST(PagePreparer, KeepsWithinItsMemoryInTheOrderPagesAreWanted)
 {
     TempDir dir;
-    std::vector<PageRecipe> recipes;
-    for (int page = 1; page <= 4; ++page) {
-        const std::string path = dir.Str() + "/P" + std::to_string(page) + ".BMP";
-        MakeBitmap24(100, 100, [page](int, int) { return RGBQuad{uint8_t(page), 0, 0, 0}; }).SaveToFile(path);
-        recipes.push_back(PageRecipe{path, 0, true, 50, 50});
-    }
+    const std::vector<PageRecipe> recipes = RecipesForPages(dir, 4, PageRecipe{"", 0, true, 50, 50});
     const size_t pageBytes = 100 * 100 * 3 + 152 * 50;   // a page at 24 bits and its overlay's rows
     ResampleContext resample;
     PagePreparer preparer(2 * pageBytes + pageBytes / 2, 1, resample);
@@ -232,12 +240,7 @@ TEST(PagePreparer, KeepsWithinItsMemoryInTheOrderPagesAreWanted)
 TEST(PagePreparer, TurnStorageAndTheOwnersCountAgainstTheBound)
 {
     TempDir dir;
-    std::vector<PageRecipe> recipes;
-    for (int page = 1; page <= 2; ++page) {
-        const std::string path = dir.Str() + "/T" + std::to_string(page) + ".BMP";
-        MakeBitmap24(100, 100, [page](int, int) { return RGBQuad{uint8_t(page), 0, 0, 0}; }).SaveToFile(path);
-        recipes.push_back(PageRecipe{path, 1, false, 0, 0});
-    }
+    const std::vector<PageRecipe> recipes = RecipesForPages(dir, 2, PageRecipe{"", 1, false, 0, 0});
     const size_t pageBytes = 100 * 100 * 3;
     ResampleContext resample;
     {
