@@ -137,7 +137,7 @@ void ViewerCore::ScoreFileChosen(const std::optional<std::string>& file)
         settings_.displayMode = mode_;
         if (mode_ == DisplayMode::TwoPages) {
             pageFile_ = PagePath(pageIndex_ + 1);
-            if (FileExists(pageFile_)) {
+            if (FileExists(pageFile_, names_)) {
                 Presentation second;
                 second.label = LabelAt::BeforeOverlay;
                 second.showImage = true;
@@ -191,11 +191,11 @@ void ViewerCore::OpenFromCommandLine(const std::string& file)
         takeFirstPage();
         FileAttrSetFunc();
         // Page 2 goes to the right slot also in the left mode, where that slot is not shown.
-        if (FileExists(pageFile_))
+        if (FileExists(pageFile_, names_))
             PresentPage(Slot::Right, pageIndex_ + 1, pageFile_, present);
         pageBase_ = CutLastFour(firstPageFile_);
         pageFile_ = PagePath(pageIndex_ + 1);
-        if (FileExists(pageFile_))
+        if (FileExists(pageFile_, names_))
             hasSecondPage_ = true;
     } else {
         present.turns = ModeTurns(mode_);
@@ -247,7 +247,7 @@ void ViewerCore::FileAttrSetFunc()
     if (!InWorkFolder(file))
         return;
     // Page by page up to the first gap; other copies (NAMEX.BMP) keep what the copy gave them.
-    for (int i = 0; FileExists(file);) {
+    for (int i = 0; FileExists(file, names_);) {
         FileSetAttr(file, FileGetAttr(file) & faArchive);
         file = NumberedPagePath(base, ++i);
     }
@@ -264,7 +264,7 @@ void ViewerCore::Music()
         const std::string file = scoreName_ + "." + format;
         const std::string folder = UpperCaseAscii(format);
         for (const std::string& path : {sourceDir_ + file, sourceDir_ + "../" + folder + "/" + file})
-            if (FileExists(path)) {
+            if (FileExists(path, names_)) {
                 OpenDocument(path);
                 return;
             }

@@ -22,19 +22,19 @@ OverlayPlacement PlacePageInSlot(int slotWidth, int slotHeight, int pageWidth, i
             static_cast<int>(h)};
 }
 
-void FillOverlayBitmap(Bitmap& page, Bitmap& overlay, bool keepRatio)
+void FillOverlayBitmap(Bitmap& page, Bitmap& overlay, bool keepRatio, ResampleContext& resample)
 {
     const FilterEntry& mitchell = FilterTable[kMitchellFilterIndex];
     const OverlayPlacement place = keepRatio
         ? PlacePageInSlot(overlay.Width(), overlay.Height(), page.Width(), page.Height())
         : OverlayPlacement{0, 0, overlay.Width(), overlay.Height()};
     if (place.width == overlay.Width() && place.height == overlay.Height()) {
-        ResampleBitmap(page, overlay, mitchell.Kernel, mitchell.Support);
+        ResampleBitmap(page, overlay, mitchell.Kernel, mitchell.Support, resample);
         return;
     }
     Bitmap fitted;
     fitted.SetSizeForOverwrite(place.width, place.height, PixelFormat::pf24bit);
-    ResampleBitmap(page, fitted, mitchell.Kernel, mitchell.Support);
+    ResampleBitmap(page, fitted, mitchell.Kernel, mitchell.Support, resample);
     overlay.SetPixelFormat(PixelFormat::pf24bit);   // white stays white around the page
     const size_t rowBytes = static_cast<size_t>(place.width) * 3;
     for (int y = 0; y < place.height; ++y)

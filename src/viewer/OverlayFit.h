@@ -3,6 +3,7 @@
 // the whole overlay or, keeping the page's proportions, at the largest size that fits, centred on
 // the white the overlay bitmap is made with. No controls: the page preparer's threads use it too.
 #include "image/Bitmap.h"
+#include "imaging/resample.h"
 
 // Where a page of pageWidth x pageHeight goes in an overlay of slotWidth x slotHeight when it keeps
 // its proportions: the largest such size that fits (at least 1 x 1), centred. The whole overlay
@@ -14,4 +15,4 @@ OverlayPlacement PlacePageInSlot(int slotWidth, int slotHeight, int pageWidth, i
 
 // Fills overlay (already of its size, white) from page. The page is left at 24 bits per pixel, as
 // the resampler leaves its source; an empty page raises "Source bitmap too small".
-void FillOverlayBitmap(Bitmap& page, Bitmap& overlay, bool keepRatio);
+void FillOverlayBitmap(Bitmap& page, Bitmap& overlay, bool keepRatio, ResampleContext& resample);

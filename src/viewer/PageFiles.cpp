@@ -20,11 +20,11 @@ std::string CutLastFour(const std::string& text)
     return trimmed.substr(0, length - 4);
 }
 
-Bitmap LoadPageFile(const std::string& path)
+Bitmap LoadPageFile(const std::string& path, FolderNameCache* names)
 {
     Bitmap page;
     try {
-        page.LoadFromFile(ResolvePath(path));
+        page.LoadFromFile(names ? ResolvePath(path, *names) : ResolvePath(path));
     } catch (const EFOpenError&) {
         throw EFOpenError(CannotOpenFileMessage(path));   // the path as the viewer named it
     }

@@ -4,6 +4,7 @@
 // Page 1 of a score named NAME is NAME.BMP, page n >= 2 is NAME + (n - 1) + ".BMP": page 2 is
 // NAME1.BMP, page 11 NAME10.BMP. Every path the viewer builds spells the extension in capitals;
 // finding the file ignores letter case.
+#include "core/Files.h"
 #include "image/Bitmap.h"
 
 #include <string>
@@ -19,6 +20,6 @@ extern const char* const kEndPageLabel;   // "End Page"
 // characters of code 32 or less; the length cut from is the length before trimming.
 std::string CutLastFour(const std::string& text);
 
-// A page file read as a bitmap, found without regard to letter case. Raises "Cannot open file
-// <path>" (with the path as given) or "Bitmap image is not valid".
-Bitmap LoadPageFile(const std::string& path);
+// A page file read as a bitmap, found without regard to letter case (through names when given).
+// Raises "Cannot open file <path>" (with the path as given) or "Bitmap image is not valid".
+Bitmap LoadPageFile(const std::string& path, FolderNameCache* names = nullptr);

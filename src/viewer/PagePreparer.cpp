@@ -10,10 +10,11 @@
 #include <algorithm>
 #include <utility>
 
-bool StampPageFile(const std::string& path, FileStamp& stamp)
+bool StampPageFile(const std::string& path, FileStamp& stamp, FolderNameCache* names)
 {
     struct stat st {};
-    if (path.empty() || ::stat(ResolvePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (path.empty() || ::stat((names ? ResolvePath(path, *names) : ResolvePath(path)).c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
         return false;
     stamp.device = static_cast<uint64_t>(st.st_dev);
     stamp.inode = static_cast<uint64_t>(st.st_ino);
@@ -23,17 +24,18 @@ bool StampPageFile(const std::string& path, FileStamp& stamp)
     return true;
 }
 
-void MakePreparedPage(const PageRecipe& recipe, PreparedPage& made)
+void MakePreparedPage(const PageRecipe& recipe, PreparedPage& made, ResampleContext& resample, TurnScratch& turn,
+                      FolderNameCache* names)
 {
     made.recipe = recipe;
-    made.page = LoadPageFile(recipe.path);
+    made.page = LoadPageFile(recipe.path, names);
     if (recipe.turns != 0)
-        ImgRotateTurns(made.page, recipe.turns);
+        ImgRotateTurns(made.page, recipe.turns, turn, resample.Pool());
     made.overlay = Bitmap();
     if (recipe.scaled) {
         made.overlay.SetHeight(recipe.overlayHeight);
         made.overlay.SetWidth(recipe.overlayWidth);
-        FillOverlayBitmap(made.page, made.overlay, recipe.keepRatio);
+        FillOverlayBitmap(made.page, made.overlay, recipe.keepRatio, resample);
     }
 }
 
@@ -43,10 +45,11 @@ size_t BytesOf(const Bitmap& b) { return static_cast<size_t>(b.RowStride()) * st
 
 }  // namespace
 
-PagePreparer::PagePreparer(size_t memoryBudget, int threads) : budget_(memoryBudget)
+PagePreparer::PagePreparer(size_t memoryBudget, int threads, ResampleContext& resample, FolderNameCache* names)
+    : budget_(memoryBudget), resample_(resample), names_(names), scratchBytes_(static_cast<size_t>(std::max(threads, 1)))
 {
-    for (int i = 0; i < std::max(threads, 1); ++i)
-        workers_.emplace_back([this] { Work(); });
+    for (size_t i = 0; i < scratchBytes_.size(); ++i)
+        workers_.emplace_back([this, i] { Work(i); });
 }
 
 PagePreparer::~PagePreparer()
@@ -110,9 +113,23 @@ bool PagePreparer::IsWanted(const PageRecipe& recipe) const
     return std::any_of(wanted_.begin(), wanted_.end(), [&](const Wanted& w) { return w.recipe == recipe; });
 }
 
+size_t PagePreparer::HeldUnlocked() const
+{
+    size_t held = outside_;
+    for (size_t b : scratchBytes_)
+        held += b;
+    return held;
+}
+
+void PagePreparer::HoldOutside(size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    outside_ = bytes;
+}
+
 bool PagePreparer::MakeRoom(size_t bytes)
 {
-    while (used_ + bytes > budget_) {
+    while (used_ + HeldUnlocked() + bytes > budget_) {
         auto oldest = entries_.end();
         for (auto it = entries_.begin(); it != entries_.end(); ++it)
             if (!IsWanted(it->made.recipe) && (oldest == entries_.end() || it->lastUse < oldest->lastUse))
@@ -128,7 +145,7 @@ bool PagePreparer::MakeRoom(size_t bytes)
 bool PagePreparer::Take(const PageRecipe& recipe, PreparedPage& out)
 {
     FileStamp stamp;
-    if (!StampPageFile(recipe.path, stamp))
+    if (!StampPageFile(recipe.path, stamp, names_))
         return false;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -179,7 +196,7 @@ void PagePreparer::WaitIdle() const
 size_t PagePreparer::MemoryUsed() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return used_;
+    return used_ + HeldUnlocked();
 }
 
 size_t PagePreparer::Served() const
@@ -188,8 +205,10 @@ size_t PagePreparer::Served() const
     return served_;
 }
 
-void PagePreparer::Work()
+void PagePreparer::Work(size_t worker)
 {
+    // Kept from one page to the next: a turned page takes this storage and leaves its own.
+    TurnScratch turn;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         if (stop_)
@@ -218,21 +237,23 @@ void PagePreparer::Work()
         FileStamp before, after;
         bool ok = false;
         bool ready = false;
-        if (StampPageFile(recipe.path, before)) {
+        if (StampPageFile(recipe.path, before, names_)) {
             lock.lock();
             ready = Find(recipe, before, false) != nullptr;
             lock.unlock();
             if (!ready) {
                 try {
-                    MakePreparedPage(recipe, made);
-                    ok = StampPageFile(recipe.path, after) && after == before;
+                    MakePreparedPage(recipe, made, resample_, turn, names_);
+                    ok = StampPageFile(recipe.path, after, names_) && after == before;
                 } catch (...) {
                     // The window's own page turn meets the same error and reports it.
                 }
             }
         }
 
+        const size_t scratch = turn.Bytes();
         lock.lock();
+        scratchBytes_[worker] = scratch;
         --making_;
         for (Wanted& w : wanted_)
             if (w.recipe == recipe && w.state == State::Making)

@@ -7,7 +7,13 @@
 // A result is used only while its file is the file it was made from: it is keyed by the path and
 // by what the file system says of the file (device, inode, size, modification time), so a page
 // saved over is read afresh. Nothing is written anywhere.
+//
+// The memory bound covers the pages kept and what the workers keep from one page to the next (the
+// storage of their quarter turns), and whatever else its owner says it holds for pages (HoldOutside).
+#include "core/Files.h"
 #include "image/Bitmap.h"
+#include "imaging/ImgFlip.h"
+#include "imaging/resample.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -49,9 +55,9 @@ struct FileStamp {
     bool operator!=(const FileStamp& o) const { return !(*this == o); }
 };
 
-// The stamp of the page file a path names (found without regard to letter case); false when there
-// is no such regular file.
-bool StampPageFile(const std::string& path, FileStamp& stamp);
+// The stamp of the page file a path names (found without regard to letter case, through names when
+// given); false when there is no such regular file.
+bool StampPageFile(const std::string& path, FileStamp& stamp, FolderNameCache* names = nullptr);
 
 // The bitmaps a page turn leaves in a slot: the page image's (loaded, turned, and at 24 bits when
 // scaled) and the overlay's (when scaled).
@@ -61,14 +67,16 @@ struct PreparedPage {
     Bitmap overlay;
 };
 
-// Makes a page by the recipe, as the window's page turn does: load, turn, resample into an overlay
-// bitmap sized height first, then width. Errors propagate.
-void MakePreparedPage(const PageRecipe& recipe, PreparedPage& made);
+// Makes a page by the recipe, as a page key does: load, turn, resample into an overlay bitmap sized
+// height first, then width. Errors propagate.
+void MakePreparedPage(const PageRecipe& recipe, PreparedPage& made, ResampleContext& resample, TurnScratch& turn,
+                      FolderNameCache* names = nullptr);
 
 class PagePreparer {
 public:
-    // memoryBudget: bytes of prepared pages kept at most; threads: workers (at least 1).
-    explicit PagePreparer(size_t memoryBudget, int threads = 1);
+    // memoryBudget: bytes kept at most; threads: workers (at least 1). The resampler's context and
+    // the folder names are the owner's and outlive the preparer.
+    PagePreparer(size_t memoryBudget, int threads, ResampleContext& resample, FolderNameCache* names = nullptr);
     ~PagePreparer();   // stops the workers; a page being made is finished first
     PagePreparer(const PagePreparer&) = delete;
     PagePreparer& operator=(const PagePreparer&) = delete;
@@ -87,9 +95,14 @@ public:
     // (while the window is idle).
     void Recycle(Bitmap&& bitmap);
 
+    // Bytes the owner keeps for pages besides (the storage of its own quarter turns), counted
+    // against the bound.
+    void HoldOutside(size_t bytes);
+
     // Nothing wanted is left to make (made, failed, or no room for it).
     bool Idle() const;
     void WaitIdle() const;
+    // Bytes counted against the bound: pages kept, the workers' scratch storage, HoldOutside.
     size_t MemoryUsed() const;
     // How many times Take has given a page.
     size_t Served() const;
@@ -107,7 +120,8 @@ private:
         State state = State::Waiting;
     };
 
-    void Work();
+    void Work(size_t worker);
+    size_t HeldUnlocked() const;   // everything counted besides the pages
     // Under the lock: a ready entry for the recipe with the given stamp.
     Entry* Find(const PageRecipe& recipe, const FileStamp& stamp, bool anySize);
     bool IsWanted(const PageRecipe& recipe) const;
@@ -115,6 +129,10 @@ private:
     bool MakeRoom(size_t bytes);
 
     const size_t budget_;
+    ResampleContext& resample_;
+    FolderNameCache* names_;
+    std::vector<size_t> scratchBytes_;   // by worker
+    size_t outside_ = 0;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::list<Entry> entries_;

@@ -76,13 +76,13 @@ void ViewerCore::AnswerReCopy(bool ok)
 namespace {
 
 // A page of the tool: from the work folder only, turned for the mode shown.
-Bitmap LoadToolPage(const ViewerCore& v, const std::string& path)
+Bitmap LoadToolPage(ViewerCore& v, const std::string& path)
 {
     if (!v.InWorkFolder(path))
         throw EFOpenError(CannotOpenFileMessage(path));
-    Bitmap page = LoadPageFile(path);
+    Bitmap page = LoadPageFile(path, &v.names_);
     if (const int turns = ModeTurns(v.mode_))
-        ImgRotateTurns(page, turns);
+        ImgRotateTurns(page, turns, v.turnScratch_, v.resample_->Pool());
     return page;
 }
 
@@ -96,13 +96,13 @@ void ResizeAndSave(ViewerCore& v)
     result.SetHeight(height);
     result.SetWidth(width);
     const FilterEntry& mitchell = FilterTable[kMitchellFilterIndex];
-    ResampleBitmap(v.tool_.source, result, mitchell.Kernel, mitchell.Support);
+    ResampleBitmap(v.tool_.source, result, mitchell.Kernel, mitchell.Support, *v.resample_);
     v.tool_.result = result;
     v.tool_.resultShown = true;
     ++v.tool_.version;
     if (result.GetPixelFormat() != PixelFormat::pf24bit)
         result.SetPixelFormat(PixelFormat::pf24bit);
-    result.SaveToFile(ResolvePath(v.resizePageFile_));
+    result.SaveToFile(ResolvePath(v.resizePageFile_, v.names_));
 }
 
 }  // namespace

@@ -15,8 +15,14 @@
 // directly and shows exactly what two Page Up presses from the target page would end on.
 //
 // Geometry is arithmetic (Layout.h). The window tells the model its client size and device pixel
-// ratio; the model makes auto-scale overlays at the page areas' size in device pixels.
+// ratio; the model makes auto-scale overlays at the page areas' size in device pixels
+// (DevicePixels of PageArea of the mode's slot), also for a mode command that changes the slots
+// before the window has laid them out anew.
+//
+// Keys: HandleKey runs the page actions of the pedal's table. The menu commands' keys
+// (CommandBindings) are the window's shortcuts, which run Run(command).
 #include "image/Bitmap.h"
+#include "imaging/resample.h"
 #include "viewer/Bindings.h"
 #include "viewer/Keys.h"
 #include "viewer/Layout.h"
@@ -133,6 +139,8 @@ struct ViewerOptions {
     // Make the pages the next keys show ahead of time (main turns it off for FOLIVANT_PREPARE=0).
     bool prepare = true;
     int prepareThreads = 1;
+    // How pages are resampled (main reads FOLIVANT_ISA and FOLIVANT_THREADS into it).
+    ResampleOptions resample = DefaultResampleOptions();
     // Opens PDF, TIFF and image-set scores; null: every file is opened as BMP pages.
     ScoreImporter* importer = nullptr;
     // Progress windows of copies and imports; empty: none.
@@ -154,6 +162,7 @@ public:
     DisplayMode Mode() const;
     // The slots for the mode and the client area last given.
     SlotLayout Layout() const;
+    // What the slot shows now (the bitmap shares the model's pixels).
     SlotView Shows(Slot slot) const;
     const std::string& Title() const;      // "폴리반(Folivant)", "...NAME" appended for a score
     bool CaptionBarShown() const;

@@ -21,7 +21,9 @@ std::string SettingsPath(const ViewerOptions& options) { return options.installD
 // ---------------------------------------------------------------------------------------------
 // Start-up
 
-ViewerCore::ViewerCore(ViewerOptions options) : options_(std::move(options)), title_(kMainCaption)
+ViewerCore::ViewerCore(ViewerOptions options)
+    : options_(std::move(options)), title_(kMainCaption),
+      resample_(std::make_unique<ResampleContext>(options_.resample))
 {
     const IniFile file(SettingsPath(options_));
     settings_ = ReadSettings(file, &skippedPedalKeys_);
@@ -41,7 +43,7 @@ ViewerCore::ViewerCore(ViewerOptions options) : options_(std::move(options)), ti
 
     if (options_.prepare)
         preparer_ = std::make_unique<PagePreparer>(static_cast<size_t>(settings_.preparedPagesMB) << 20,
-                                                   std::max(1, options_.prepareThreads));
+                                                   std::max(1, options_.prepareThreads), *resample_, &names_);
 }
 
 ViewerCore::~ViewerCore() = default;
@@ -192,7 +194,7 @@ void ViewerCore::OpenDocument(const std::string& path)
     Effect e;
     e.kind = Effect::Kind::OpenDocument;
     // The program that opens it looks the file up on a case-sensitive file system.
-    e.detail = ResolvePath(path);
+    e.detail = ResolvePath(path, names_);
     e.reclaimFocus = settings_.pedal.keepFocus;
     update_.effects.push_back(e);
 }
@@ -232,7 +234,7 @@ std::string ViewerCore::PagePath(int k) const { return k == 0 ? firstPageFile_ :
 
 bool ViewerCore::InWorkFolder(const std::string& path) const { return ExtractFilePath(path) == workDir_; }
 
-bool ViewerCore::PageExists(const std::string& path) const { return InWorkFolder(path) && FileExists(path); }
+bool ViewerCore::PageExists(const std::string& path) { return InWorkFolder(path) && FileExists(path, names_); }
 
 void ViewerCore::PresentPage(Slot slot, int k, const std::string& path, const Presentation& how)
 {
@@ -244,14 +246,17 @@ void ViewerCore::PresentPage(Slot slot, int k, const std::string& path, const Pr
     PreparedPage ready;
     const bool prepared = how.mayTakePrepared && TakePrepared(slot, path, how.turns, ready);
     if (!prepared)
-        SetPage(slot, LoadPageFile(path));
+        SetPage(slot, LoadPageFile(path, &names_));
     labelAt(LabelAt::BeforeTurn);
     // Turned on a copy, so a page that cannot be turned stays as loaded. A prepared page is turned
     // already.
     if (!prepared && how.turns != 0) {
         Bitmap turned = SlotOf(slot).page;
-        ImgRotateTurns(turned, how.turns);
+        ImgRotateTurns(turned, how.turns, turnScratch_, resample_->Pool());
         SetPage(slot, std::move(turned));
+        // The turn's storage is kept for the next one: counted with the pages made ahead.
+        if (preparer_)
+            preparer_->HoldOutside(turnScratch_.Bytes());
     }
     if (how.showImage)
         SetImageShown(slot, true);
@@ -309,7 +314,7 @@ void ViewerCore::BuildOverlay(Slot slot, const Bitmap* ready)
     // it so, as the error reports.
     BuildEmptyOverlay(slot);
     SlotState& s = SlotOf(slot);
-    FillOverlayBitmap(s.page, s.overlayBitmap, settings_.keepProportions);
+    FillOverlayBitmap(s.page, s.overlayBitmap, settings_.keepProportions, *resample_);
     ++s.version;
 }
 

@@ -95,7 +95,7 @@ public:
     std::string PagePath(int k) const;
     // Whether a page file of the open score exists: pages are only looked for in the work folder
     // (with no score open the paths are bare names such as "1.BMP").
-    bool PageExists(const std::string& path) const;
+    bool PageExists(const std::string& path);
     bool InWorkFolder(const std::string& path) const;
 
     // ---- Overlays (auto-scale) -------------------------------------------------------------
@@ -173,6 +173,13 @@ public:
     bool toolRunning_ = false, toolCancelled_ = false;
     std::string resizePageFile_, resizeBase_;
     int resizeCount_ = 0;
+
+    // What page work keeps from one call to the next: the resampler's options, threads and plans,
+    // the storage of the last quarter turn, the names of the page folders. The preparer shares the
+    // first and the last, so it comes after them.
+    std::unique_ptr<ResampleContext> resample_;
+    TurnScratch turnScratch_;
+    FolderNameCache names_;
 
     // Pages made ahead.
     std::unique_ptr<PagePreparer> preparer_;

@@ -179,3 +179,26 @@ TEST_F(DisplayModesTest, PageOneThatCannotBeLoaded)
 }
 
 }  // namespace
+
+namespace {
+
+// A mode chosen before any score is the mode the score opens in, and every command after works by
+// it: auto-scale builds the right slot's overlay only, and the exit keeps the mode.
+TEST_F(DisplayModesTest, AModeChosenBeforeTheScoreIsTheOneEveryCommandUses)
+{
+    Start();
+    Mode(DisplayMode::Right);
+    Open(MakeScore("ETUDE", 2));
+    EXPECT_EQ(Page(Slot::Right), 1);
+    Apply(viewer->ToggleAutoScale());
+    EXPECT_EQ(Content(Slot::Right), SlotView::Content::Overlay);
+    EXPECT_EQ(Content(Slot::Left), SlotView::Content::Nothing);
+    EXPECT_FALSE(viewer->Shows(Slot::Left).shown);
+    Apply(viewer->StartResizing());
+    EXPECT_EQ(viewer->ResizingTool().resultFrameWidth, PageArea(viewer->Layout().right).width + 30);
+    EXPECT_TRUE(errors.empty());
+    Stop();
+    EXPECT_NE(ReadSettings().find("DisplayMode=2\n"), std::string::npos);
+}
+
+}  // namespace

@@ -195,19 +195,28 @@ TEST_F(PreparingTest, APageRewrittenInPlaceIsReadAfresh)
     EXPECT_EQ(Header(Slot::Right), "Page #3");
 }
 
+// Pages of 100 x 100 at 24 bits, page n blue n, in the folder; a recipe for each.
+std::vector<PageRecipe> RecipesForPages(const TempDir& dir, int pages, const PageRecipe& how)
+{
+    std::vector<PageRecipe> recipes;
+    for (int page = 1; page <= pages; ++page) {
+        PageRecipe recipe = how;
+        recipe.path = dir.File("P" + std::to_string(page) + ".BMP");
+        MakeBitmap24(100, 100, [page](int, int) { return RGBQuad{uint8_t(page), 0, 0, 0}; }).SaveToFile(recipe.path);
+        recipes.push_back(recipe);
+    }
+    return recipes;
+}
+
 // The pages wanted first are made first; when the memory bound is reached the rest wait, and pages
 // no longer wanted make room, the least recently used first.
 TEST(PagePreparer, KeepsWithinItsMemoryInTheOrderPagesAreWanted)
 {
     TempDir dir;
-    std::vector<PageRecipe> recipes;
-    for (int page = 1; page <= 4; ++page) {
-        const std::string path = dir.Str() + "/P" + std::to_string(page) + ".BMP";
-        MakeBitmap24(100, 100, [page](int, int) { return RGBQuad{uint8_t(page), 0, 0, 0}; }).SaveToFile(path);
-        recipes.push_back(PageRecipe{path, 0, true, 50, 50});
-    }
+    const std::vector<PageRecipe> recipes = RecipesForPages(dir, 4, PageRecipe{"", 0, true, 50, 50});
     const size_t pageBytes = 100 * 100 * 3 + 152 * 50;   // a page at 24 bits and its overlay's rows
-    PagePreparer preparer(2 * pageBytes + pageBytes / 2, 1);
+    ResampleContext resample;
+    PagePreparer preparer(2 * pageBytes + pageBytes / 2, 1, resample);
     preparer.Want({recipes[0], recipes[1], recipes[2]});
     preparer.WaitIdle();
     EXPECT_LE(preparer.MemoryUsed(), 2 * pageBytes + pageBytes / 2);
@@ -224,6 +233,36 @@ TEST(PagePreparer, KeepsWithinItsMemoryInTheOrderPagesAreWanted)
     EXPECT_EQ(got.recipe, recipes[0]);
     EXPECT_EQ(got.page.PixelColor(50, 50).Blue, 1);
     EXPECT_EQ(got.overlay.Width(), 50);
+}
+
+// What a worker keeps from one turned page to the next (the storage the turn leaves) counts against
+// the bound like the pages do, and so does what the owner says it holds.
+TEST(PagePreparer, TurnStorageAndTheOwnersCountAgainstTheBound)
+{
+    TempDir dir;
+    const std::vector<PageRecipe> recipes = RecipesForPages(dir, 2, PageRecipe{"", 1, false, 0, 0});
+    const size_t pageBytes = 100 * 100 * 3;
+    ResampleContext resample;
+    {
+        // Two turned pages would fit, but not with the storage of the turn.
+        PagePreparer preparer(2 * pageBytes + pageBytes / 2, 1, resample);
+        preparer.Want(recipes);
+        preparer.WaitIdle();
+        EXPECT_GE(preparer.MemoryUsed(), 2 * pageBytes);
+        EXPECT_LE(preparer.MemoryUsed(), 2 * pageBytes + pageBytes / 2);
+        PreparedPage got;
+        EXPECT_TRUE(preparer.Take(recipes[0], got));
+        EXPECT_FALSE(preparer.Take(recipes[1], got));
+    }
+    {
+        PagePreparer preparer(2 * pageBytes + pageBytes / 2, 1, resample);
+        preparer.HoldOutside(2 * pageBytes);
+        preparer.Want({recipes[0]});
+        preparer.WaitIdle();
+        PreparedPage got;
+        EXPECT_FALSE(preparer.Take(recipes[0], got));   // no room left beside what the owner holds
+        EXPECT_EQ(preparer.MemoryUsed(), 2 * pageBytes + pageBytes);   // and the turn's storage
+    }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // effects in order; the menu's commands through Run.
 #include "viewer/ModelFixture.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 class UpdateTest : public ModelTest {};
@@ -143,6 +146,51 @@ TEST(PedalKeyMap, LookupsAndLearning)
     EXPECT_EQ(map.EntryText(A::NextPage), "Right");
     EXPECT_EQ(map.Lookup({key::PageDown, 0}), std::nullopt);
     EXPECT_EQ(map.Rows().size(), 7u);
+}
+
+}  // namespace
+
+namespace {
+
+// The menu as a first start shows it: which commands wait for a score, which are checked.
+TEST_F(UpdateTest, DesignedMenuStates)
+{
+    Start();
+    const Command disabled[] = {Command::DisplayModes, Command::AutoScale,     Command::SegnoCoda,
+                                Command::ImageResizing, Command::Music,        Command::WindowNormal,
+                                Command::WindowMaximised, Command::WindowMinimised};
+    const Command checked[] = {Command::TwoPages, Command::CaptionBar};
+    for (int c = 0; c < kCommandCount; ++c) {
+        const Command command = static_cast<Command>(c);
+        EXPECT_EQ(viewer->Enabled(command), std::find(std::begin(disabled), std::end(disabled), command) ==
+                                                std::end(disabled))
+            << c;
+        EXPECT_EQ(viewer->Checked(command),
+                  std::find(std::begin(checked), std::end(checked), command) != std::end(checked))
+            << c;
+    }
+    EXPECT_EQ(viewer->Title(), "폴리반(Folivant)");
+    EXPECT_EQ(viewer->JumpText(JumpMark::Segno), "1");
+    EXPECT_EQ(viewer->JumpText(JumpMark::Coda), "1");
+}
+
+// The music command asks for the keyboard back after opening the recording, unless the pedal
+// option says not to.
+TEST_F(UpdateTest, MusicReclaimsTheKeyboardUnlessTurnedOff)
+{
+    Start();
+    const std::string page1 = MakeScore("WALTZ", 1);
+    WriteFileBytes(ScoresDir() + "score/WALTZ.mp3", {'I', 'D', '3'});
+    Open(page1);
+    for (bool keepFocus : {true, false}) {
+        PedalSettings pedal = viewer->Pedal();
+        pedal.keepFocus = keepFocus;
+        Apply(viewer->ApplyPedalSettings(pedal));
+        const Update u = Apply(viewer->Run(Command::Music));
+        ASSERT_EQ(u.effects.size(), 1u);
+        EXPECT_EQ(u.effects[0].kind, Effect::Kind::OpenDocument);
+        EXPECT_EQ(u.effects[0].reclaimFocus, keepFocus);
+    }
 }
 
 }  // namespace
