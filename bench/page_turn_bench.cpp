@@ -91,6 +91,7 @@ int RunWalk(const Walk& walk, const std::string& home, bool prepare, Summary& su
     ViewerOptions options;
     options.installDir = home;
     options.prepare = prepare;
+    options.resample = ParseResampleOptions(std::getenv("FOLIVANT_ISA"), std::getenv("FOLIVANT_THREADS"));
     Viewer viewer(options);
     MainWindow window(viewer, services, home);
     window.resize(walk.clientWidth, walk.clientHeight);
@@ -185,7 +186,7 @@ int main(int argc, char** argv)
 
     std::printf("%d pages of %dx%d, %d bits, mode %s, client %dx%d, resampler %s\n", pages, page.Width(),
                 page.Height(), bits, mode.c_str(), clientWidth, clientHeight,
-                ResampleIsaName(DefaultResampleOptions().Isa));
+                ResampleIsaName(ParseResampleOptions(std::getenv("FOLIVANT_ISA"), nullptr).Isa));
     Walk walk;
     walk.score = (scoreDir / "SCORE.BMP").string();
     walk.mode = mode;

@@ -2,6 +2,7 @@
 // event loop. main owns the viewer and the window; nothing else reaches them.
 #include "app/CommandLine.h"
 #include "core/Files.h"
+#include "imaging/resample.h"
 #include "import/ScoreImport.h"
 #include "viewer/Viewer.h"
 #include "window/MainWindow.h"
@@ -119,6 +120,8 @@ int RunViewer(char* programName, const std::string& scoreFile)
     ViewerOptions options;
     options.installDir = installDir;
     options.prepare = PreparingWanted();
+    // FOLIVANT_ISA=portable|avx2|avx512 and FOLIVANT_THREADS=n choose how pages are resampled.
+    options.resample = ParseResampleOptions(std::getenv("FOLIVANT_ISA"), std::getenv("FOLIVANT_THREADS"));
     options.importer = &importer;
     options.progress = [&services](ProgressJob job, bool cancellable) {
         return services.progressWindow(ProgressText(job), cancellable);
