@@ -263,10 +263,10 @@ void QtServices::endSession()
 namespace {
 
 // The progress window of a long job. A job on another thread only writes two counters and reads
-// the cancel flag; a timer of the window's thread shows the counters, and being window-modal the
-// window keeps the player's keys from the main window while the main window goes on painting. A job
-// on the window's own thread (a copy the viewer makes) has the window painted from its steps, as no
-// event is handled until it ends.
+// the cancel flag; a timer of the window's thread shows the counters, and being modal the window
+// keeps the player's keys and clicks from the other windows while they go on painting. A job on the
+// window's own thread (a copy the viewer makes) has the window painted from its steps, as no event
+// is handled until it ends.
 class QtProgressWindow : public ProgressWindow {
 public:
     QtProgressWindow(QWidget* owner, const QString& text, bool cancellable)
@@ -275,7 +275,7 @@ public:
             return;
         dialog_ = new QDialog(owner);
         dialog_->setWindowTitle(kTitle);
-        dialog_->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+        dialog_->setWindowModality(Qt::ApplicationModal);
         auto* layout = new QVBoxLayout(dialog_);
         layout->addWidget(new QLabel(text, dialog_));
         bar_ = new QProgressBar(dialog_);
