@@ -4,26 +4,28 @@ namespace {
 
 class RecordedProgressWindow : public ProgressWindow {
 public:
-    RecordedProgressWindow(RecordingServices& services, size_t index) : services_(services), index_(index) {}
+    RecordedProgressWindow(RecordingServices::Progress& record, std::optional<long long> cancelAt)
+        : record_(record), cancelAt_(cancelAt)
+    {
+    }
     bool Step(long long done, long long) override
     {
-        RecordingServices::Progress& record = services_.progressWindows[index_];
-        if (record.cancellable && services_.cancelProgressAt && done >= *services_.cancelProgressAt)
-            record.cancelled = true;
-        return !record.cancelled;
+        if (record_.cancellable && cancelAt_ && done >= *cancelAt_)
+            record_.cancelled = true;
+        return !record_.cancelled;
     }
 
 private:
-    RecordingServices& services_;
-    size_t index_;
+    RecordingServices::Progress& record_;
+    const std::optional<long long> cancelAt_;
 };
 
 }   // namespace
 
 std::unique_ptr<ProgressWindow> RecordingServices::progressWindow(const std::string& text, bool cancellable)
 {
-    progressWindows.push_back({text, cancellable});
-    return std::make_unique<RecordedProgressWindow>(*this, progressWindows.size() - 1);
+    progressWindows.emplace_back(text, cancellable);
+    return std::make_unique<RecordedProgressWindow>(progressWindows.back(), cancelProgressAt);
 }
 
 void RecordingServices::Clear()

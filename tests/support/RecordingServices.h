@@ -3,6 +3,7 @@
 // a script.
 #include "window/Services.h"
 
+#include <atomic>
 #include <deque>
 #include <optional>
 #include <string>
@@ -21,10 +22,12 @@ public:
     struct About {
         std::string title, text;
     };
+    // A progress window; its job may step it from another thread.
     struct Progress {
+        Progress(std::string t, bool c) : text(std::move(t)), cancellable(c) {}
         std::string text;
         bool cancellable;
-        bool cancelled = false;
+        std::atomic<bool> cancelled{false};
     };
 
     // Answers: questions take the front of questionAnswers (OK when empty); file dialogs take the
@@ -32,7 +35,7 @@ public:
     std::deque<bool> questionAnswers;
     std::deque<std::optional<std::string>> fileAnswers;
     // Progress windows answer "cancel" once a step reports at least this many done (never when
-    // unset).
+    // unset). Set it before the job starts.
     std::optional<long long> cancelProgressAt;
 
     int beeps = 0;
@@ -42,7 +45,7 @@ public:
     std::vector<About> abouts;
     std::vector<FileRequest> fileRequests;   // each file dialog as it was asked for
     std::vector<int> focusReclaims;         // the wait of each request
-    std::vector<Progress> progressWindows;
+    std::deque<Progress> progressWindows;   // a deque: a window keeps its place as others come
     bool sessionEnded = false;
 
     void Clear();   // forgets what was recorded; the scripted answers stay

@@ -65,7 +65,7 @@ TEST_F(WindowTest, PagesAreDrawnOneToOneWhereTheLayoutPutsThem)
 {
     Start(MakeScore("Place", 2, 41, 31), true, 900, 700);
     ASSERT_EQ(window->width(), 900);
-    const QImage whole = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = window->grab().toImage();
     // Two slots of 450: the left page area is 414 x 664 at (18, 18).
     EXPECT_EQ(window->slot(Slot::Left)->page()->geometry(), QRect(18, 18, 414, 664));
     EXPECT_EQ(window->slot(Slot::Right)->page()->geometry(), QRect(18, 18, 414, 664));

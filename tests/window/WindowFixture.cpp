@@ -108,7 +108,7 @@ void WindowTest::Press(int key, Qt::KeyboardModifiers modifiers)
 QImage WindowTest::Painted(Slot slot) const
 {
     PageView* view = window->slot(slot)->page();
-    return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return view->grab().toImage();
 }
 
 std::string WindowTest::Header(Slot slot) const { return window->slot(slot)->header()->text().toStdString(); }
