@@ -260,13 +260,21 @@ TEST_F(FolivantBmpTool, FailedWriteLeavesTheOriginalWhole)
     EXPECT_EQ(EntryNames(dir_.Str()), (std::set<std::string>{"broken.bmp", "page.bmp", "stderr.txt", "stdout.txt"}));
 }
 
-// The manual page shows every command line the usage shows (a dash written "\-" there).
-TEST_F(FolivantBmpTool, ManualPageHasEveryCommandOfTheUsage)
+// The manual page shows every command line the usage shows, and every option those lines name (a
+// dash written "\-" there).
+TEST_F(FolivantBmpTool, ManualPageHasEveryCommandAndOptionOfTheUsage)
 {
     std::ifstream file(std::string(FOLIVANT_SOURCE_DIR) + "/data/man/folivant-bmp.1");
     ASSERT_TRUE(file) << "no manual page";
-    std::stringstream manual;
-    manual << file.rdbuf();
+    std::stringstream read;
+    read << file.rdbuf();
+    const std::string manual = read.str();
+    auto written = [](const std::string& text) {
+        std::string out;
+        for (char c : text)
+            out += c == '-' ? std::string("\\-") : std::string(1, c);
+        return out;
+    };
     const ToolRun help = RunTool(dir_, {"--help"});
     std::istringstream usage(help.out);
     int commands = 0;
@@ -276,10 +284,14 @@ TEST_F(FolivantBmpTool, ManualPageHasEveryCommandOfTheUsage)
         if (!(words >> program >> command) || program != "folivant-bmp")
             continue;
         ++commands;
-        std::string written;
-        for (char c : command)
-            written += c == '-' ? std::string("\\-") : std::string(1, c);
-        EXPECT_NE(manual.str().find(".B folivant-bmp " + written + "\n"), std::string::npos) << command;
+        EXPECT_NE(manual.find(".B folivant-bmp " + written(command) + "\n"), std::string::npos) << command;
+        for (std::string word; words >> word;) {
+            word.erase(std::remove_if(word.begin(), word.end(), [](char c) { return c == '[' || c == ']'; }),
+                       word.end());
+            if (word.rfind("--", 0) == 0) {
+                EXPECT_NE(manual.find(written(word)), std::string::npos) << command << " " << word;
+            }
+        }
     }
     EXPECT_GE(commands, 5);
 }
