@@ -100,7 +100,7 @@ int RunViewer(char* programName, const std::string& scoreFile)
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Folivant"));
     QApplication::setApplicationVersion(QStringLiteral(FOLIVANT_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("folivant"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.talvor.folivant"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/folivant/folivant.png")));
     // Dialogs that are not on screen are no reason to go on; only the main window ends the program.
     QApplication::setQuitOnLastWindowClosed(false);

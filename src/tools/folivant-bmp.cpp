@@ -30,6 +30,7 @@ void PrintUsage(std::ostream& out)
 {
     out << "Usage:\n"
            "  folivant-bmp --help\n"
+           "  folivant-bmp --version\n"
            "  folivant-bmp info FILE\n"
            "  folivant-bmp resample FILTER IN OUT WIDTH HEIGHT\n"
            "  folivant-bmp rotate IN OUT N\n"
@@ -55,10 +56,10 @@ void PrintUsage(std::ostream& out)
            ;
 }
 
+// One line: what is wrong, and where the usage is.
 int UsageError(const std::string& message)
 {
-    std::cerr << kProgram << ": " << message << "\n";
-    PrintUsage(std::cerr);
+    std::cerr << kProgram << ": " << message << " (" << kProgram << " --help shows the usage)\n";
     return kExitUsage;
 }
 
@@ -242,6 +243,10 @@ int main(int argc, char** argv)
             PrintUsage(std::cout);
             return 0;
         }
+        if (command == "--version") {
+            std::cout << kProgram << " (Folivant) " << FOLIVANT_VERSION << "\n";
+            return 0;
+        }
         if (command == "info")
             return Info(args);
         if (command == "resample")
@@ -252,7 +257,7 @@ int main(int argc, char** argv)
         if (command == "import")
             return Import(args);
 #endif
-        return UsageError("unknown command '" + command + "'");
+        return UsageError((command.rfind('-', 0) == 0 ? "unknown option '" : "unknown command '") + command + "'");
     } catch (const Exception& e) {
         std::cerr << kProgram << ": " << e.Message() << "\n";
     } catch (const std::bad_alloc&) {

@@ -15,7 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -126,6 +129,7 @@ TEST_F(FolivantBmpTool, BadCommandLinesAndBadFilesFailWithAMessage)
     } cases[] = {
         {{}, 2, "no command given"},
         {{"shrink", page}, 2, "unknown command 'shrink'"},
+        {{"--frobnicate"}, 2, "unknown option '--frobnicate'"},
         {{"info"}, 2, "info takes one FILE"},
         {{"info", dir_.File("broken.bmp")}, 1, "Bitmap image is not valid"},
         {{"info", dir_.File("missing.bmp")}, 1, "Cannot open file"},
@@ -143,16 +147,30 @@ TEST_F(FolivantBmpTool, BadCommandLinesAndBadFilesFailWithAMessage)
         const ToolRun run = RunTool(dir_, c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << line << "\n" << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << line << "\n" << run.err;
+        if (c.exitCode == 2) {   // one line, pointing at the usage rather than printing it
+            EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << line << "\n" << run.err;
+            EXPECT_NE(run.err.find("folivant-bmp --help"), std::string::npos) << line << "\n" << run.err;
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-TEST_F(FolivantBmpTool, HelpAndInfo)
+TEST_F(FolivantBmpTool, HelpVersionAndInfo)
 {
     const ToolRun help = RunTool(dir_, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("resample FILTER IN OUT WIDTH HEIGHT"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("Lanczos3 Mitchell"), std::string::npos) << help.out;
+
+    // "folivant-bmp (Folivant) MAJOR.MINOR.PATCH" and a line end.
+    const ToolRun version = RunTool(dir_, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    const std::string prefix = "folivant-bmp (Folivant) ";
+    ASSERT_EQ(version.out.compare(0, prefix.size(), prefix), 0) << version.out;
+    const std::string number = version.out.substr(prefix.size());
+    EXPECT_EQ(std::count(number.begin(), number.end(), '.'), 2) << version.out;
+    EXPECT_EQ(number.find_first_not_of("0123456789."), number.size() - 1) << version.out;
+    EXPECT_EQ(number.back(), '\n') << version.out;
 
     Bitmap grey = MakePatternBitmap(5, 7, 1);
     grey.SetPixelFormat(PixelFormat::pf8bit);
@@ -240,4 +258,40 @@ TEST_F(FolivantBmpTool, FailedWriteLeavesTheOriginalWhole)
         EXPECT_EQ(ReadFileBytes(page), before) << args[0];
     }
     EXPECT_EQ(EntryNames(dir_.Str()), (std::set<std::string>{"broken.bmp", "page.bmp", "stderr.txt", "stdout.txt"}));
+}
+
+// The manual page shows every command line the usage shows, and every option those lines name (a
+// dash written "\-" there).
+TEST_F(FolivantBmpTool, ManualPageHasEveryCommandAndOptionOfTheUsage)
+{
+    std::ifstream file(std::string(FOLIVANT_SOURCE_DIR) + "/data/man/folivant-bmp.1");
+    ASSERT_TRUE(file) << "no manual page";
+    std::stringstream read;
+    read << file.rdbuf();
+    const std::string manual = read.str();
+    auto written = [](const std::string& text) {
+        std::string out;
+        for (char c : text)
+            out += c == '-' ? std::string("\\-") : std::string(1, c);
+        return out;
+    };
+    const ToolRun help = RunTool(dir_, {"--help"});
+    std::istringstream usage(help.out);
+    int commands = 0;
+    for (std::string line; std::getline(usage, line);) {
+        std::istringstream words(line);
+        std::string program, command;
+        if (!(words >> program >> command) || program != "folivant-bmp")
+            continue;
+        ++commands;
+        EXPECT_NE(manual.find(".B folivant-bmp " + written(command) + "\n"), std::string::npos) << command;
+        for (std::string word; words >> word;) {
+            word.erase(std::remove_if(word.begin(), word.end(), [](char c) { return c == '[' || c == ']'; }),
+                       word.end());
+            if (word.rfind("--", 0) == 0) {
+                EXPECT_NE(manual.find(written(word)), std::string::npos) << command << " " << word;
+            }
+        }
+    }
+    EXPECT_GE(commands, 5);
 }
