@@ -223,9 +223,11 @@ void MainWindow::windowCommand(Command command)
         break;
     case Command::MakerInfo:
         // Not modal: the one dialog is shown again, and brought forward, each time.
-        if (!maker_)
+        if (!maker_) {
             maker_ = new MakerDialog(
                 [this](const std::string& link) { services_.openDocument(link, DocumentShow::Normal); }, this);
+            PlaceAtScreenCentre(maker_);
+        }
         maker_->show();
         RaiseAndActivate(maker_);
         break;

@@ -7,8 +7,9 @@
 
 #include <QLabel>
 #include <QPixmap>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -34,10 +35,12 @@ const char* const kHomePage = "https://www.talvor.example/";
 const char* const kHomePageCaption = "https://www.talvor.example";
 const char* const kHomePageHint = "TALVOR 홈페이지에 연결합니다.";
 
-QPlainTextEdit* TextBox(QWidget* parent, const char* text, const QRect& bounds, const QFont& font,
-                        const QColor& ink, const QColor& paper)
+QTextEdit* TextBox(QWidget* parent, const char* text, const QRect& bounds, const QFont& font, const QColor& ink,
+                   const QColor& paper)
 {
-    auto* box = new QPlainTextEdit(QString::fromUtf8(text), parent);
+    auto* box = new QTextEdit(parent);
+    box->setAcceptRichText(false);
+    box->setPlainText(QString::fromUtf8(text));
     box->setGeometry(bounds);
     box->setFont(font);
     QPalette palette = box->palette();
@@ -95,6 +98,7 @@ MakerDialog::MakerDialog(std::function<void(const std::string&)> openLink, QWidg
     auto* ok = new QPushButton(QStringLiteral("확인"), this);
     ok->setGeometry(159, 423, 75, 25);
     ok->setFont(SansFont(13));
+    ok->setIcon(ok->style()->standardIcon(QStyle::SP_DialogOkButton));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 class LinkLabel;
-class QPlainTextEdit;
+class QTextEdit;
 
 class MakerDialog : public QDialog {
 public:
@@ -15,11 +15,11 @@ public:
     explicit MakerDialog(std::function<void(const std::string&)> openLink, QWidget* parent = nullptr);
 
     LinkLabel* homePageLink() const { return link_; }
-    QPlainTextEdit* introduction() const { return introduction_; }
-    QPlainTextEdit* contact() const { return contact_; }
+    QTextEdit* introduction() const { return introduction_; }
+    QTextEdit* contact() const { return contact_; }
 
 private:
     LinkLabel* link_ = nullptr;
-    QPlainTextEdit* introduction_ = nullptr;
-    QPlainTextEdit* contact_ = nullptr;
+    QTextEdit* introduction_ = nullptr;
+    QTextEdit* contact_ = nullptr;
 };

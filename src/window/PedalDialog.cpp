@@ -2,6 +2,7 @@
 
 #include "window/DesktopUrls.h"
 #include "window/Fonts.h"
+#include "window/WindowSystem.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 
 #include <string>
 
@@ -101,6 +103,7 @@ PedalDialog::PedalDialog(Viewer& viewer, std::function<void(const Update&)> carr
     keepFocus_->setGeometry(12, 376, 448, 18);
 
     ok_ = button("확인", 300, 400, 75);
+    ok_->setIcon(ok_->style()->standardIcon(QStyle::SP_DialogOkButton));
     ok_->setDefault(true);
     QPushButton* cancel = button("취소", 385, 400, 75);
     connect(ok_, &QPushButton::clicked, this, [this] { confirm(); });
@@ -120,6 +123,10 @@ void PedalDialog::present()
     keepFocus_->setChecked(current.keepFocus);
     status_->setText(QStringLiteral("키를 더하려면 [키 배우기]를 누른 뒤 페달이나 키를 누르십시오."));
     showKeys();
+    if (!placed_) {
+        PlaceAtScreenCentre(this);
+        placed_ = true;
+    }
     show();
     raise();
     activateWindow();

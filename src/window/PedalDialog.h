@@ -65,6 +65,7 @@ private:
     QCheckBox* ignoreHeld_ = nullptr;
     QCheckBox* keepFocus_ = nullptr;
     QPushButton* ok_ = nullptr;
+    bool placed_ = false;   // put in the middle of the screen the first time it is shown
 };
 
 // The action's name as the dialog shows it.

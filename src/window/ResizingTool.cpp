@@ -2,6 +2,7 @@
 
 #include "window/Fonts.h"
 #include "window/PageView.h"
+#include "window/WindowSystem.h"
 
 #include <QCloseEvent>
 #include <QResizeEvent>
@@ -128,6 +129,10 @@ void ResizingTool::refresh()
             result_->clear();
     }
     if (tool.open && !isVisible()) {
+        if (!placed_) {
+            PlaceAtScreenCentre(this);
+            placed_ = true;
+        }
         show();
         raise();
     } else if (!tool.open && isVisible()) {

@@ -42,4 +42,5 @@ private:
     QWidget* resultFrame_;
     PageView* result_;
     uint64_t shownVersion_ = ~uint64_t(0);
+    bool placed_ = false;   // put in the middle of the screen the first time it is shown
 };

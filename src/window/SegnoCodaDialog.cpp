@@ -2,10 +2,12 @@
 
 #include "window/DesktopUrls.h"
 #include "window/Fonts.h"
+#include "window/WindowSystem.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QSignalBlocker>
 
 namespace {
@@ -44,6 +46,7 @@ SegnoCodaDialog::SegnoCodaDialog(Viewer& viewer, std::function<void(const Update
     coda_ = PageBox(this, QRect(106, 27, 89, 37), "코다 페이지 번호를 입력합니다.");
     auto* ok = new QPushButton(QStringLiteral("확인"), this);
     ok->setGeometry(65, 71, 75, 25);
+    ok->setIcon(ok->style()->standardIcon(QStyle::SP_DialogOkButton));
     ok->setDefault(true);   // Enter does what OK does
     setTabOrder(segno_, coda_);
     setTabOrder(coda_, ok);
@@ -69,6 +72,10 @@ void SegnoCodaDialog::refresh()
 void SegnoCodaDialog::present()
 {
     refresh();
+    if (!placed_) {
+        PlaceAtScreenCentre(this);
+        placed_ = true;
+    }
     show();
     raise();
     activateWindow();

@@ -27,4 +27,5 @@ private:
     std::function<void(const Update&)> carryOut_;
     QLineEdit* segno_;
     QLineEdit* coda_;
+    bool placed_ = false;   // put in the middle of the screen the first time it is shown
 };

@@ -57,3 +57,13 @@ int CaptionBarHeight(const QWidget* window)
 {
     return std::max(0, window->geometry().top() - window->frameGeometry().top());
 }
+
+void PlaceAtScreenCentre(QWidget* window)
+{
+    const QScreen* screen = ScreenOf(window);
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const QSize outer = window->isVisible() ? window->frameGeometry().size() : window->size();
+    window->move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+}

@@ -17,3 +17,5 @@ void RaiseAndActivate(QWidget* window);
 void ShowMaximized(QWidget* window, std::function<bool()> stillWanted);
 // The height the window manager's caption bar takes above a shown window; 0 when none is drawn.
 int CaptionBarHeight(const QWidget* window);
+// Places a window in the middle of its screen (the window manager's frame counted once it is known).
+void PlaceAtScreenCentre(QWidget* window);

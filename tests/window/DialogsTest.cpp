@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest/QTest>
 
 #include <cstdlib>
@@ -29,6 +30,10 @@ TEST_F(WindowTest, SegnoCodaBoxesAreCheckedAsTypedAndTheJumpsUseThem)
     QLineEdit* coda = dialog->box(JumpMark::Coda);
     EXPECT_EQ(segno->text(), "1");
     EXPECT_TRUE(segno->hasSelectedText());   // typing replaces the number
+    // In the middle of the screen, wherever the main window is.
+    const QPoint middle = dialog->screen()->geometry().center();
+    EXPECT_LE((dialog->frameGeometry().center() - middle).manhattanLength(), 4)
+        << dialog->frameGeometry().center().x() << "," << dialog->frameGeometry().center().y();
 
     // Below one: each box's own message, and back to 1.
     QTest::keyClicks(segno, "0");
