@@ -8,6 +8,7 @@
 
 #include <QPixmap>
 #include <QWidget>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -131,4 +132,19 @@ TEST_F(WindowTest, AutoScaleOverlaysArePaintedAsMadeOnePixelForOne)
     Press(Qt::Key_PageDown);
     EXPECT_EQ(Header(Slot::Left), "Page #2");
     EXPECT_EQ(FirstDifference(Painted(Slot::Left), viewer->Shows(Slot::Left).bitmap, 0, 0), "");
+}
+
+// Keys with no pause between them, fitted pages and pages made ahead: each is handled whole before
+// the next, so Home and three Page Downs end on pages 4 and 5, painted.
+TEST_F(WindowTest, KeysWithNoPauseShowTheRightPages)
+{
+    Start(MakeScore("Burst", 6, 300, 420));
+    Choose(Command::AutoScale);
+    Press(Qt::Key_PageDown);
+    for (int key : {Qt::Key_Home, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown})
+        QTest::keyClick(window.get(), static_cast<Qt::Key>(key));
+    EXPECT_EQ(Header(Slot::Left), "Page #4");
+    EXPECT_EQ(Header(Slot::Right), "Page #5");
+    EXPECT_EQ(FirstDifference(Painted(Slot::Left), viewer->Shows(Slot::Left).bitmap, 0, 0), "");
+    EXPECT_EQ(FirstDifference(Painted(Slot::Right), viewer->Shows(Slot::Right).bitmap, 0, 0), "");
 }
