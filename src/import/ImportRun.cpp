@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <malloc.h>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -113,11 +114,17 @@ public:
         const int cores = options_.threads > 0 ? options_.threads : int(std::thread::hardware_concurrency());
         const int threads = std::max(1, std::min(cores, int(plans_.size())));
         std::vector<std::thread> workers;
-        for (int t = 0; t < threads; ++t)
-            workers.emplace_back([this] {
-                const ImportThreadCount counted;
-                Work();
-            });
+        try {
+            for (int t = 0; t < threads; ++t)
+                workers.emplace_back([this] {
+                    const ImportThreadCount counted;
+                    Work();
+                });
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started do the work.
+            if (workers.empty())
+                throw;
+        }
         for (std::thread& worker : workers)
             worker.join();
         if (failure_)
@@ -141,6 +148,8 @@ private:
             Fail({ImportFailure::OverMemoryBudget, index + 1});
         } catch (const EInvalidGraphic&) {   // the bitmap's own page limits
             Fail({ImportFailure::PageTooLarge, index + 1});
+        } catch (const std::exception&) {   // whatever else a page raises fails the page, not the program
+            Fail({ImportFailure::Damaged, index + 1});
         }
     }
 
@@ -271,6 +280,8 @@ ImportResult RunImport(ImportJob& job)
         result.status = ImportResult::Cancelled;
     } catch (const std::bad_alloc&) {
         result.error = {ImportFailure::OverMemoryBudget, 0, request.file};
+    } catch (const std::exception&) {
+        result.error = {ImportFailure::Damaged, 0, request.file};
     }
     if (job.cancelled) {
         result = ImportResult();

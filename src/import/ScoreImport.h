@@ -174,6 +174,7 @@ public:
     // How long after a cancel the task waits for its threads before it leaves them.
     static constexpr std::chrono::milliseconds kCancelGrace{500};
 
+    // Raises std::system_error when the system gives no thread to run it on.
     static std::unique_ptr<ImportTask> Start(ImportRequest request, Callbacks callbacks = {});
     // Cancels an import still running; returns within kCancelGrace.
     ~ImportTask();

@@ -126,13 +126,24 @@ std::string ToolPath()
     return (QCoreApplication::applicationDirPath() + "/../src/tools/folivant-bmp").toStdString();
 }
 
-ToolRun RunTool(const std::vector<std::string>& args, int limitSeconds, int signalAfterMs, int signal)
+bool WorkThreadStarted(pid_t pid)
 {
-    return RunProgram(ToolPath(), args, limitSeconds, signalAfterMs, signal);
+    std::error_code ec;
+    int threads = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        ++threads;
+    return threads >= 2;
+}
+
+ToolRun RunTool(const std::vector<std::string>& args, int limitSeconds, int signalAfterMs, int signal,
+                const Readiness& ready)
+{
+    return RunProgram(ToolPath(), args, limitSeconds, signalAfterMs, signal, ready);
 }
 
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, int limitSeconds,
-                   int signalAfterMs, int signal)
+                   int signalAfterMs, int signal, const Readiness& ready)
 {
     const TempDir outputs;
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -153,7 +164,7 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
         pid_t done = 0;
         bool signalled = signalAfterMs <= 0;
         while ((done = ::wait4(pid, &status, WNOHANG, &usage)) == 0 && Since(start) < limitSeconds) {
-            if (!signalled && Since(start) * 1000 >= signalAfterMs) {
+            if (!signalled && Since(start) * 1000 >= signalAfterMs && ready(pid)) {
                 ::kill(pid, signal);
                 signalled = true;
                 start = Clock::now();

@@ -6,7 +6,9 @@
 #include "import/ScoreImport.h"
 
 #include <csignal>
+#include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // Whether this test program was built with AddressSanitizer, whose quarantine keeps freed memory
@@ -50,12 +52,18 @@ struct ToolRun {
 };
 
 std::string ToolPath();
-// Runs folivant-bmp with args; signalAfterMs > 0 sends it `signal` that long after its start.
+// When a signal may be sent to a running program: ready(pid) holds.
+using Readiness = std::function<bool(pid_t)>;
+// The program has started a thread besides its main one: folivant-bmp is at its work, with the
+// end signals in its own hands.
+bool WorkThreadStarted(pid_t pid);
+// Runs folivant-bmp with args; signalAfterMs > 0 sends it `signal` that long after its start, once
+// ready holds.
 ToolRun RunTool(const std::vector<std::string>& args, int limitSeconds, int signalAfterMs = 0,
-                int signal = SIGTERM);
+                int signal = SIGTERM, const Readiness& ready = WorkThreadStarted);
 // The same for any program (found on PATH when the name has no '/').
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, int limitSeconds,
-                   int signalAfterMs = 0, int signal = SIGTERM);
+                   int signalAfterMs = 0, int signal = SIGTERM, const Readiness& ready = WorkThreadStarted);
 
 // Waits until folder holds an entry whose name starts with prefix; false when the time ran out.
 bool WaitForEntry(const std::string& folder, const std::string& prefix, int limitMs);

@@ -77,7 +77,9 @@ TEST(ImportLeftovers, TheNextFolivantBmpRunRemovesWhatAKilledOneLeft)
     WriteText(out.File(".folivant-import-mine/PAGE.BMP"), "a person's folder named like the tool's");
     WriteText(out.File("NOTES.txt"), "the player's notes");
 
-    const ToolRun killed = RunTool({"import", "--dpi", "72", scores.File("Slow.pdf"), out.Str()}, 60, 1500, SIGKILL);
+    // Killed once its hidden folder is there, besides the person's.
+    const ToolRun killed = RunTool({"import", "--dpi", "72", scores.File("Slow.pdf"), out.Str()}, 60, 1, SIGKILL,
+                                   [&out](pid_t) { return StagingFolders(out.Str()) == 2; });
     EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
     ASSERT_EQ(StagingFolders(out.Str()), 2) << "the killed import left no hidden folder";
 

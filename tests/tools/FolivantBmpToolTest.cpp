@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +36,18 @@ std::string ToolPath()
     return (self.parent_path().parent_path() / "src" / "tools" / "folivant-bmp").string();
 }
 
+// Whether the tool runs a thread besides its main one: its work thread, started once the end
+// signals are blocked.
+bool WorkThreadStarted(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stoi(line.substr(8)) >= 2;
+    return false;
+}
+
 struct ToolRun {
     int exitCode = -1;   // -2: killed after a minute without ending
     std::string out, err;
@@ -44,7 +57,8 @@ struct ToolRun {
 
 // Runs the tool with its output in files. fileSizeLimit, when given, is the largest file the tool
 // may write (as on a nearly full disk: a longer write fails); signal, when given, is sent to it
-// signalAfterMs after its start.
+// signalAfterMs after its start, once it has started its work thread (before, it has not taken
+// the end signals in hand yet).
 ToolRun RunTool(const TempDir& dir, const std::vector<std::string>& args, rlim_t fileSizeLimit = 0, int signal = 0,
                 int signalAfterMs = 0)
 {
@@ -83,7 +97,8 @@ ToolRun RunTool(const TempDir& dir, const std::vector<std::string>& args, rlim_t
         pid_t done = 0;
         std::chrono::steady_clock::time_point signalled{};
         for (int waited = 0; (done = ::wait4(pid, &status, WNOHANG, &usage)) == 0 && waited < 60000; waited += 10) {
-            if (signal != 0 && waited >= signalAfterMs && signalled.time_since_epoch().count() == 0) {
+            if (signal != 0 && waited >= signalAfterMs && signalled.time_since_epoch().count() == 0 &&
+                WorkThreadStarted(pid)) {
                 ::kill(pid, signal);
                 signalled = std::chrono::steady_clock::now();
             }
