@@ -41,20 +41,44 @@ const Bitmap& Page8()
 
 const FilterEntry& Mitchell() { return FilterTable[kMitchellFilterIndex]; }
 
+// What the viewer keeps for its whole run, kept here for the whole program: a resampler context
+// with the default options, and the scratch and threads of the quarter turns.
+ResampleContext& ViewerContext()
+{
+    static ResampleContext context;
+    return context;
+}
+
+TurnScratch& ViewerTurnScratch()
+{
+    static TurnScratch scratch;
+    return scratch;
+}
+
+imaging_parallel::ThreadPool& ViewerPool()
+{
+    static imaging_parallel::ThreadPool pool;
+    return pool;
+}
+
 void Resample(benchmark::State& state, ResampleOptions options, int width, int height)
 {
     Bitmap source = Page();
     Bitmap destination;
     destination.SetSize(width, height);
+    ResampleContext context(options);
+    ResampleBitmap(source, destination, Mitchell().Kernel, Mitchell().Support, context);   // plan and threads made
     for (auto _ : state) {
-        ResampleBitmapWith(source, destination, Mitchell().Kernel, Mitchell().Support, options);
+        ResampleBitmap(source, destination, Mitchell().Kernel, Mitchell().Support, context);
         benchmark::DoNotOptimize(destination.ScanLine(0));
     }
 }
 
 // What an auto-scale overlay costs: a fresh destination made as the viewer makes it (device
-// format, height then width), resampled from the page as loaded (8-bit or 24-bit).
-void ResampleOverlay(benchmark::State& state, const Bitmap& page, int width, int height)
+// format, height then width), resampled from the page as loaded (8-bit or 24-bit), through the
+// viewer's context or (keptContext false) through the call without a context, which makes its plan
+// and starts its threads every time.
+void ResampleOverlay(benchmark::State& state, const Bitmap& page, int width, int height, bool keptContext)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -63,7 +87,10 @@ void ResampleOverlay(benchmark::State& state, const Bitmap& page, int width, int
         Bitmap destination;
         destination.SetHeight(height);
         destination.SetWidth(width);
-        ResampleBitmap(source, destination, Mitchell().Kernel, Mitchell().Support);
+        if (keptContext)
+            ResampleBitmap(source, destination, Mitchell().Kernel, Mitchell().Support, ViewerContext());
+        else
+            ResampleBitmap(source, destination, Mitchell().Kernel, Mitchell().Support);
         benchmark::DoNotOptimize(destination.ScanLine(0));
     }
 }
@@ -80,20 +107,28 @@ void ConvertTo24(benchmark::State& state, const Bitmap& page)
 }
 
 // A page turned as the viewer turns each page it shows: a fresh copy of the loaded page (not
-// timed), then one counter-clockwise turn, three of them, or one clockwise turn.
-void Rotate(benchmark::State& state, PixelFormat format, int turns, bool clockwise)
+// timed), then one counter-clockwise turn, three of them, or one clockwise turn, with the viewer's
+// scratch and threads or (keptScratch false) through the call without them, which takes fresh
+// storage and starts threads every time.
+void Rotate(benchmark::State& state, PixelFormat format, int turns, bool clockwise, bool keptScratch)
 {
     Bitmap page = Page();
     page.SetPixelFormat(format);
     Bitmap work;
+    TurnScratch& scratch = ViewerTurnScratch();
+    imaging_parallel::ThreadPool& pool = ViewerPool();
     for (auto _ : state) {
         state.PauseTiming();
         work.Assign(page);
         state.ResumeTiming();
         if (clockwise)
-            ImgRotateCW(work);
-        for (int n = 0; n < turns; ++n)
-            ImgRotateCCW(work);
+            ImgRotateCW(work, scratch, pool);
+        for (int n = 0; n < turns; ++n) {
+            if (keptScratch)
+                ImgRotateCCW(work, scratch, pool);
+            else
+                ImgRotateCCW(work);
+        }
         benchmark::DoNotOptimize(work.ScanLine(0));
     }
 }
@@ -158,18 +193,24 @@ const bool registered = [] {
     }
     // The default path (best instruction set, all cores), from a fresh destination, as the viewer
     // calls it.
-    Timed(benchmark::RegisterBenchmark("ResampleOverlay/from:24bit/957x1354", ResampleOverlay, Page(), 957, 1354), 2);
-    Timed(benchmark::RegisterBenchmark("ResampleOverlay/from:8bit/957x1354", ResampleOverlay, Page8(), 957, 1354), 2);
+    Timed(benchmark::RegisterBenchmark("ResampleOverlay/from:24bit/957x1354", ResampleOverlay, Page(), 957, 1354, true), 2);
+    Timed(benchmark::RegisterBenchmark("ResampleOverlay/from:8bit/957x1354", ResampleOverlay, Page8(), 957, 1354, true), 2);
+    Timed(benchmark::RegisterBenchmark("ResampleOverlay/no-context/from:24bit/957x1354", ResampleOverlay, Page(), 957,
+                                       1354, false),
+          2);
     Timed(benchmark::RegisterBenchmark("ConvertTo24/from:8bit", ConvertTo24, Page8()), 1);
 
     for (const auto& f : {std::pair<const char*, PixelFormat>{"24bit", PixelFormat::pf24bit},
                           {"32bit", PixelFormat::pf32bit}, {"16bit", PixelFormat::pf16bit}, {"8bit", PixelFormat::pf8bit}}) {
         const std::string fmt = f.first;
         // The turns share a page among the cores: wall-clock time, with the process's CPU time.
-        Timed(benchmark::RegisterBenchmark(("ImgRotateCCW/" + fmt + "/turns:1").c_str(), Rotate, f.second, 1, false), 2);
-        Timed(benchmark::RegisterBenchmark(("ImgRotateCCW/" + fmt + "/turns:3").c_str(), Rotate, f.second, 3, false), 2);
-        Timed(benchmark::RegisterBenchmark(("ImgRotateCW/" + fmt).c_str(), Rotate, f.second, 0, true), 2);
+        Timed(benchmark::RegisterBenchmark(("ImgRotateCCW/" + fmt + "/turns:1").c_str(), Rotate, f.second, 1, false, true), 2);
+        Timed(benchmark::RegisterBenchmark(("ImgRotateCCW/" + fmt + "/turns:3").c_str(), Rotate, f.second, 3, false, true), 2);
+        Timed(benchmark::RegisterBenchmark(("ImgRotateCW/" + fmt).c_str(), Rotate, f.second, 0, true, true), 2);
     }
+    Timed(benchmark::RegisterBenchmark("ImgRotateCCW/24bit/turns:1/no-scratch", Rotate, PixelFormat::pf24bit, 1, false,
+                                       false),
+          2);
     Timed(benchmark::RegisterBenchmark("ImgRotateCCWReference/24bit", [](benchmark::State& state) {
         Bitmap page = Page();
         Bitmap work;

@@ -88,12 +88,13 @@ int main(int argc, char** argv)
     const Bitmap page = bench_page::MakePage();
     const FilterEntry& mitchell = FilterTable[kMitchellFilterIndex];
     std::printf("isa %s threads %d\n", ResampleIsaName(options.Isa), options.Threads);
+    ResampleContext context(options);   // the warm-up call makes its plan and starts its threads
     for (int i = 0; i <= iterations; ++i) {
         Bitmap source = page;
         Bitmap destination;
         destination.SetSize(width, height);
         const auto start = std::chrono::steady_clock::now();
-        ResampleBitmapWith(source, destination, mitchell.Kernel, mitchell.Support, options);
+        ResampleBitmap(source, destination, mitchell.Kernel, mitchell.Support, context);
         const auto stop = std::chrono::steady_clock::now();
         if (i > 0)
             std::printf("ms %.3f\n", std::chrono::duration<double, std::milli>(stop - start).count());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <pwd.h>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -39,88 +39,46 @@ std::string WithSlash(const std::string& folder)
     return (folder.empty() || folder.back() == '/') ? folder : folder + "/";
 }
 
-// The names of one folder by their lower-cased form (the first in byte order for each), kept
-// between lookups: resolving page after page of a large folder would otherwise read the whole
-// folder once per page. A remembered name is used only while it still exists, and a name not
-// remembered makes the folder be read again, so files added or removed are always seen.
-class FolderNames {
-public:
-    bool Find(const std::string& folder, const std::string& name, std::string& found)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const std::string key = LowerCaseAscii(name);
-        auto it = folders_.find(folder);
-        if (it != folders_.end()) {
-            auto hit = it->second.find(key);
-            if (hit != it->second.end() && PathExists(WithSlash(folder) + hit->second)) {
-                found = hit->second;
-                return true;
-            }
+}  // namespace
+
+bool FolderNameCache::Find(const std::string& folder, const std::string& name, std::string& found)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::string key = LowerCaseAscii(name);
+    auto it = folders_.find(folder);
+    if (it != folders_.end()) {
+        auto hit = it->second.find(key);
+        if (hit != it->second.end() && PathExists(WithSlash(folder) + hit->second)) {
+            found = hit->second;
+            return true;
         }
-        if (folders_.size() >= kFoldersKept)
-            folders_.clear();
-        std::map<std::string, std::string>& names = folders_[folder];
-        names.clear();
-        std::error_code ec;
-        fs::directory_iterator entries(folder.empty() ? fs::path(".") : fs::path(folder), ec), end;
-        for (; !ec && entries != end; entries.increment(ec)) {
-            std::string entry = entries->path().filename().string();
-            auto slot = names.emplace(LowerCaseAscii(entry), entry);
-            if (!slot.second && entry < slot.first->second)
-                slot.first->second = entry;
-        }
-        auto hit = names.find(key);
-        if (hit == names.end())
-            return false;
-        found = hit->second;
-        return true;
     }
-
-private:
-    static constexpr size_t kFoldersKept = 16;
-    std::mutex mutex_;
-    std::map<std::string, std::map<std::string, std::string>> folders_;
-};
-
-// The entry of folder whose name equals name without regard to case; the first in byte order when
-// several do, so the choice never depends on the directory's order.
-bool FindIgnoringCase(const std::string& folder, const std::string& name, std::string& found)
-{
-    // One cache for the process, as there is one file system behind it: the window and the
-    // threads that prepare pages share it (its mutex keeps them apart). It only saves reading a
-    // folder again; it never changes an answer.
-    static FolderNames names;
-    return names.Find(folder, name, found);
-}
-
-// The archive attribute has no place in a Linux file's metadata. A caller that sets it gets it
-// back from FileGetAttr for the rest of the run; files this layer deletes or replaces lose it.
-// The marks stand in for file-system state, which every part of the process sees alike, so they
-// are process-wide too; the mutex serves the threads that prepare pages.
-std::mutex archiveMutex;
-std::set<std::string> archiveMarks;
-
-std::string ArchiveKey(const std::string& resolved)
-{
+    if (folders_.size() >= kFoldersKept)
+        folders_.clear();
+    std::map<std::string, std::string>& names = folders_[folder];
+    names.clear();
     std::error_code ec;
-    fs::path p = fs::absolute(resolved, ec);
-    return (ec ? fs::path(resolved) : p).lexically_normal().string();
+    fs::directory_iterator entries(folder.empty() ? fs::path(".") : fs::path(folder), ec), end;
+    for (; !ec && entries != end; entries.increment(ec)) {
+        std::string entry = entries->path().filename().string();
+        auto slot = names.emplace(LowerCaseAscii(entry), entry);
+        if (!slot.second && entry < slot.first->second)
+            slot.first->second = entry;
+    }
+    auto hit = names.find(key);
+    if (hit == names.end())
+        return false;
+    found = hit->second;
+    return true;
 }
 
-void SetArchiveMark(const std::string& resolved, bool set)
+size_t FolderNameCache::FoldersKept() const
 {
-    std::lock_guard<std::mutex> lock(archiveMutex);
-    if (set)
-        archiveMarks.insert(ArchiveKey(resolved));
-    else
-        archiveMarks.erase(ArchiveKey(resolved));
+    std::lock_guard<std::mutex> lock(mutex_);
+    return folders_.size();
 }
 
-bool HasArchiveMark(const std::string& resolved)
-{
-    std::lock_guard<std::mutex> lock(archiveMutex);
-    return archiveMarks.count(ArchiveKey(resolved)) != 0;
-}
+namespace {
 
 // The entries directly in folder whose names match namePattern, folders left out, in byte order.
 // Links and special files are listed too: the copy decides what each one is, the deletion only
@@ -217,10 +175,7 @@ bool CopyOneFile(const std::string& source, const std::string& destFolder, const
     }
     // And its permissions: a read-only page stays read-only until its attributes are cleared.
     // Work copies can always be made again, so they are not flushed to disk one by one.
-    if (!out.Commit(st.st_mode & 0777, false))
-        return false;
-    SetArchiveMark(dest, false);
-    return true;
+    return out.Commit(st.st_mode & 0777, false);
 }
 
 }   // namespace
@@ -240,7 +195,7 @@ int OpenRegularFile(const std::string& path, struct stat& st)
     return fd;
 }
 
-std::string ResolvePath(const std::string& path)
+std::string ResolvePath(const std::string& path, FolderNameCache& names)
 {
     if (path.empty() || PathExists(path))
         return path;
@@ -257,7 +212,7 @@ std::string ResolvePath(const std::string& path)
         std::string next = resolved + component;
         if (component != "." && component != ".." && !PathExists(next)) {
             std::string found;
-            if (!FindIgnoringCase(resolved, component, found))
+            if (!names.Find(resolved, component, found))
                 return path;
             next = resolved + found;
         }
@@ -268,10 +223,22 @@ std::string ResolvePath(const std::string& path)
     return resolved;
 }
 
-bool FileExists(const std::string& path)
+std::string ResolvePath(const std::string& path)
+{
+    FolderNameCache names;
+    return ResolvePath(path, names);
+}
+
+bool FileExists(const std::string& path, FolderNameCache& names)
 {
     std::error_code ec;
-    return fs::is_regular_file(ResolvePath(path), ec);
+    return fs::is_regular_file(ResolvePath(path, names), ec);
+}
+
+bool FileExists(const std::string& path)
+{
+    FolderNameCache names;
+    return FileExists(path, names);
 }
 
 bool DirectoryExists(const std::string& path)
@@ -291,8 +258,6 @@ int FileGetAttr(const std::string& path)
         attr |= faReadOnly;
     if (S_ISDIR(st.st_mode))
         attr |= faDirectory;
-    if (HasArchiveMark(resolved))
-        attr |= faArchive;
     return attr;
 }
 
@@ -313,7 +278,6 @@ int FileSetAttr(const std::string& path, int attr)
     const std::string self = "/proc/self/fd/" + std::to_string(file.get());
     if (mode != (st.st_mode & 07777) && ::chmod(self.c_str(), mode) != 0)
         return errno ? errno : -1;
-    SetArchiveMark(resolved, (attr & faArchive) != 0);
     return 0;
 }
 
@@ -388,8 +352,6 @@ int ShellDelete(const std::string& pattern)
         // unlink removes the name itself: a link goes, never the file it names.
         if (::unlink((prefix + name).c_str()) != 0 && errno != ENOENT)
             result = errno ? errno : EIO;
-        else
-            SetArchiveMark(prefix + name, false);
     }
     return result;
 }

@@ -3,14 +3,44 @@
 #include "core/Progress.h"
 #include "core/WorkFolders.h"
 
+#include <cstddef>
+#include <map>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 
+// The names of folders by their lower-cased form (the first in byte order for each), kept between
+// lookups by whoever resolves page after page in one large folder, which would otherwise be read
+// once per page. A remembered name is used only while it still exists, and a name not remembered
+// makes the folder be read again, so files added, removed or renamed are always seen: a cache
+// saves reading folders, it never changes an answer. The owner decides how long it lives; threads
+// may share one.
+class FolderNameCache {
+public:
+    FolderNameCache() = default;
+    FolderNameCache(const FolderNameCache&) = delete;
+    FolderNameCache& operator=(const FolderNameCache&) = delete;
+
+    // The entry of folder whose name equals name without regard to case (the first in byte order
+    // when several do, so the choice never depends on the directory's order).
+    bool Find(const std::string& folder, const std::string& name, std::string& found);
+    // Folders remembered (at most a few).
+    size_t FoldersKept() const;
+
+private:
+    static constexpr size_t kFoldersKept = 16;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::map<std::string, std::string>> folders_;
+};
+
 // The exact path when it exists; otherwise each component matched without regard to letter case
 // (ASCII), so pages named in one case are found in another. Returns the path unchanged when
-// nothing matches.
+// nothing matches. Without a cache, every folder that has to be matched is read afresh.
+std::string ResolvePath(const std::string& path, FolderNameCache& names);
 std::string ResolvePath(const std::string& path);
-bool FileExists(const std::string& path);   // a regular file (through ResolvePath)
+// A regular file (through ResolvePath).
+bool FileExists(const std::string& path, FolderNameCache& names);
+bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 
 // Opens a file to be read as a page or a score: a regular file, or a link to one. A FIFO, a
@@ -19,9 +49,7 @@ bool DirectoryExists(const std::string& path);
 int OpenRegularFile(const std::string& path, struct stat& st);
 
 // Attributes: read-only is the absence of the owner's write bit; hidden, system and archive have
-// no meaning here and read as 0 (archive is kept if a caller sets it: FileGetAttr reports it for
-// the rest of the run, until the file is deleted or replaced by ShellDelete/ShellCopy). A folder
-// reads faDirectory.
+// no meaning here: they read as 0 and setting them changes nothing. A folder reads faDirectory.
 constexpr int faReadOnly = 0x01, faHidden = 0x02, faSysFile = 0x04, faDirectory = 0x10,
               faArchive = 0x20;
 int FileGetAttr(const std::string& path);              // -1 when the file does not exist

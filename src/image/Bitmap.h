@@ -62,6 +62,7 @@ public:
     uint8_t* Data();   // storage of this buffer's own (a shared one is copied first)
     const uint8_t* Data() const { return data_.get(); }
     size_t Size() const { return size_; }
+    size_t Capacity() const { return capacity_; }   // bytes of storage held, Size() or more
     bool IsEmpty() const { return size_ == 0; }
     // Whether another buffer shares this one's storage.
     bool Shared() const;
@@ -71,6 +72,8 @@ private:
     size_t size_ = 0;
     size_t capacity_ = 0;
 };
+
+class LoadScratch;
 
 class Bitmap {
 public:
@@ -137,10 +140,16 @@ public:
     // refused without blocking. The bitmap is unchanged on failure. SaveToFile writes an
     // uncompressed BMP of the bitmap's format through a fresh file renamed into place (raises
     // EWriteError "Unable to write to <path>" on failure, leaving the old file whole).
-    void LoadFromFile(const std::string& path);
+    // With a scratch, an uncompressed page is read into the storage the scratch holds, and the
+    // storage this bitmap held before goes to the scratch for the next load.
+    void LoadFromFile(const std::string& path, LoadScratch& scratch);
+    void LoadFromFile(const std::string& path);   // fresh storage every time
     void SaveToFile(const std::string& path) const;
     void LoadFromMemory(const uint8_t* data, size_t size);   // EInvalidGraphic on failure
     std::vector<uint8_t> SaveToMemory() const;
+
+    // Bytes of pixel storage the bitmap holds (possibly shared with copies of it).
+    size_t StorageBytes() const { return pixels_.Capacity(); }
 
     // Bumped by every change of size, format or pixels (every non-const ScanLine call counts as a
     // change); lets a painter know when its cached copy is stale.
@@ -171,4 +180,18 @@ private:
     int customBits_ = 0;
     BitMasks customMasks_;
     uint64_t generation_ = 0;
+};
+
+// Pixel storage kept from one page load to the next by whoever loads page after page of one size
+// (the page on screen, a thread preparing pages): the next load reads into memory already touched
+// rather than into fresh pages, whose first touch costs more than the read itself. The owner
+// decides how long it lives and counts Bytes() in its memory; one thread uses it at a time.
+class LoadScratch {
+public:
+    size_t Bytes() const { return spare_.Capacity(); }
+    void Release() noexcept { spare_.Clear(); }
+
+private:
+    friend class Bitmap;
+    PixelBuffer spare_;
 };

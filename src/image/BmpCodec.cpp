@@ -697,17 +697,19 @@ Bitmap BmpCodec::LoadFile(const std::string& path, uint64_t maxBytes, PixelBuffe
     return DecodeFile(file.fd, static_cast<uint64_t>(st.st_size), path, maxBytes, spare);
 }
 
-void Bitmap::LoadFromFile(const std::string& path)
+void Bitmap::LoadFromFile(const std::string& path, LoadScratch& scratch)
 {
-    // Page turns load page after page of one size: the storage of the page this bitmap held
-    // before is kept for the next load, so a turn reads into memory already touched rather than
-    // into fresh pages, whose first touch costs more than the read itself.
-    thread_local PixelBuffer spare;
-    Bitmap loaded = BmpCodec::LoadFile(path, kMaxBytes, &spare);
+    Bitmap loaded = BmpCodec::LoadFile(path, kMaxBytes, &scratch.spare_);
     PixelBuffer previous;
     previous.Swap(pixels_);
     *this = std::move(loaded);
-    spare.Swap(previous);
+    scratch.spare_.Swap(previous);
+}
+
+void Bitmap::LoadFromFile(const std::string& path)
+{
+    LoadScratch scratch;
+    LoadFromFile(path, scratch);
 }
 
 void Bitmap::SaveToFile(const std::string& path) const

@@ -147,10 +147,10 @@ void TurnPlain(const Turn& t, int x0, int x1, int y0, int y1)
 }
 
 template <int B>
-void TurnAll(const Turn& t)
+void TurnAll(const Turn& t, imaging_parallel::ThreadPool& pool)
 {
 #if defined(FOLIVANT_X86_KERNELS)
-    static const bool simd = img_turn::CpuHasSsse3();
+    static const bool simd = img_turn::CpuHasSsse3();   // the processor is asked once: it stays the same
     if (simd) {
         // The blocks' rectangle: whole blocks only, and for 3-byte pixels no block whose 16-byte
         // loads would run past its old row's last pixel.
@@ -170,7 +170,7 @@ void TurnAll(const Turn& t)
             const int bands = (xEnd + 15) / 16;
             int parts = pixels < (1 << 20) ? 1 : imaging_parallel::HardwareThreads();
             parts = parts < bands ? parts : bands;
-            imaging_parallel::RunParts(parts, [&](int p) {
+            imaging_parallel::RunParts(pool, parts, [&](int p) {
                 const int begin = 16 * static_cast<int>(static_cast<long long>(bands) * p / parts);
                 const int end = std::min(xEnd, 16 * static_cast<int>(static_cast<long long>(bands) * (p + 1) / parts));
                 img_turn::TurnBlocksSsse3(t, B, begin, end, yBegin, yEnd, p == parts - 1 ? t.H : end);
@@ -185,36 +185,46 @@ void TurnAll(const Turn& t)
     TurnPlain<B>(t, 0, t.H, 0, t.W);
 }
 
-// The new bitmap of a turn. Fresh storage costs more than the turn itself (every first touch of
-// fresh memory is slow), so each thread keeps one bitmap to turn into; the turned bitmap then swaps
-// storage with it, and the old page's storage is what the next turn writes into. Nothing is copied
-// and, page after page of one size, nothing is allocated. Its padding is cleared each time, so the
-// bytes equal the plain turn's.
-Bitmap& TurnTarget(const Bitmap& source)
-{
-    thread_local Bitmap target;
-    target.SetSizeForOverwrite(source.Height(), source.Width(), source.GetPixelFormat());
-    if (target.Palette() != source.Palette())
-        target.SetPalette(source.Palette());
-    return target;
-}
+}  // namespace
 
-void RotateWholeBytePixels(Bitmap& bitmap, int b, bool clockwise)
+namespace img_turn {
+
+struct ScratchAccess {
+    // The scratch's bitmap sized and coloured for the turn of source. The turned bitmap then swaps
+    // storage with it, and the old page's storage is what the next turn writes into: nothing is
+    // copied and, page after page of one size, nothing is allocated. Its padding is cleared each
+    // time, so the bytes equal the plain turn's.
+    static Bitmap& TargetFor(TurnScratch& scratch, const Bitmap& source)
+    {
+        Bitmap& target = scratch.target_;
+        target.SetSizeForOverwrite(source.Height(), source.Width(), source.GetPixelFormat());
+        if (target.Palette() != source.Palette())
+            target.SetPalette(source.Palette());
+        return target;
+    }
+};
+
+}  // namespace img_turn
+
+namespace {
+
+void RotateWholeBytePixels(Bitmap& bitmap, int b, bool clockwise, TurnScratch& scratch,
+                           imaging_parallel::ThreadPool& pool)
 {
     const Bitmap& source = bitmap;   // reading through the const view leaves the bitmap unmarked
-    Bitmap& turned = TurnTarget(source);
+    Bitmap& turned = img_turn::ScratchAccess::TargetFor(scratch, source);
     const Turn t{source.ScanLine(0), source.RowStride(), source.Width(), source.Height(),
                  turned.ScanLine(0), turned.RowStride(), clockwise};
     switch (b) {
-    case 1: TurnAll<1>(t); break;
-    case 2: TurnAll<2>(t); break;
-    case 3: TurnAll<3>(t); break;
-    default: TurnAll<4>(t); break;
+    case 1: TurnAll<1>(t, pool); break;
+    case 2: TurnAll<2>(t, pool); break;
+    case 3: TurnAll<3>(t, pool); break;
+    default: TurnAll<4>(t, pool); break;
     }
     bitmap.Swap(turned);
 }
 
-void Rotate(Bitmap& bitmap, bool clockwise)
+void Rotate(Bitmap& bitmap, bool clockwise, TurnScratch& scratch, imaging_parallel::ThreadPool& pool)
 {
     const int b = ImgBytesPerPixel(bitmap);   // refuses a custom format before anything changes
     const int bits = bitmap.BitsPerPixel();
@@ -223,14 +233,34 @@ void Rotate(Bitmap& bitmap, bool clockwise)
     else if (bits < 8)
         RotatePackedPixels(bitmap, bits, clockwise);
     else
-        RotateWholeBytePixels(bitmap, b, clockwise);
+        RotateWholeBytePixels(bitmap, b, clockwise, scratch, pool);
 }
 
 }  // namespace
 
-void ImgRotateCCW(Bitmap& bitmap) { Rotate(bitmap, false); }
+void ImgRotateCCW(Bitmap& bitmap, TurnScratch& scratch, imaging_parallel::ThreadPool& pool)
+{
+    Rotate(bitmap, false, scratch, pool);
+}
 
-void ImgRotateCW(Bitmap& bitmap) { Rotate(bitmap, true); }
+void ImgRotateCW(Bitmap& bitmap, TurnScratch& scratch, imaging_parallel::ThreadPool& pool)
+{
+    Rotate(bitmap, true, scratch, pool);
+}
+
+void ImgRotateCCW(Bitmap& bitmap)
+{
+    TurnScratch scratch;
+    imaging_parallel::ThreadPool pool;
+    ImgRotateCCW(bitmap, scratch, pool);
+}
+
+void ImgRotateCW(Bitmap& bitmap)
+{
+    TurnScratch scratch;
+    imaging_parallel::ThreadPool pool;
+    ImgRotateCW(bitmap, scratch, pool);
+}
 
 void ImgRotateCCWReference(Bitmap& bitmap)
 {
@@ -244,20 +274,27 @@ void ImgRotateCCWReference(Bitmap& bitmap)
         RotateWholeBytePixelsPlain(bitmap, b);
 }
 
-void ImgRotateTurns(Bitmap& bitmap, int turns)
+void ImgRotateTurns(Bitmap& bitmap, int turns, TurnScratch& scratch, imaging_parallel::ThreadPool& pool)
 {
     switch (((turns % 4) + 4) % 4) {
     case 1:
-        ImgRotateCCW(bitmap);
+        ImgRotateCCW(bitmap, scratch, pool);
         break;
     case 2:
-        ImgRotateCCW(bitmap);
-        ImgRotateCCW(bitmap);
+        ImgRotateCCW(bitmap, scratch, pool);
+        ImgRotateCCW(bitmap, scratch, pool);
         break;
     case 3:
-        ImgRotateCW(bitmap);
+        ImgRotateCW(bitmap, scratch, pool);
         break;
     default:
         break;
     }
+}
+
+void ImgRotateTurns(Bitmap& bitmap, int turns)
+{
+    TurnScratch scratch;
+    imaging_parallel::ThreadPool pool;
+    ImgRotateTurns(bitmap, turns, scratch, pool);
 }

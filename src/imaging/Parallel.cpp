@@ -3,7 +3,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -20,20 +19,11 @@ struct Batch {
     int done = 0;   // under the pool's lock
 };
 
-class Pool {
-public:
-    Pool()
-    {
-        for (int i = 1; i < HardwareThreads(); ++i) {
-            try {
-                threads_.emplace_back([this] { Serve(); });
-            } catch (const std::system_error&) {
-                break;   // the callers run what the missing threads would have
-            }
-        }
-    }
+}  // namespace
 
-    ~Pool()
+class ThreadPool::Workers {
+public:
+    ~Workers()
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -51,6 +41,7 @@ public:
         batch->parts = parts;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            StartThreads();
             queue_.push_back(batch);
         }
         wake_.notify_all();
@@ -60,6 +51,21 @@ public:
     }
 
 private:
+    // Under the lock: the threads, once.
+    void StartThreads()
+    {
+        if (started_)
+            return;
+        started_ = true;
+        for (int i = 1; i < HardwareThreads(); ++i) {
+            try {
+                threads_.emplace_back([this] { Serve(); });
+            } catch (const std::system_error&) {
+                break;   // the callers run what the missing threads would have
+            }
+        }
+    }
+
     // Runs parts of the batch until none is left to begin.
     void RunParts(Batch& batch)
     {
@@ -98,16 +104,15 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
     std::deque<std::shared_ptr<Batch>> queue_;
+    bool started_ = false;
     bool stop_ = false;
     std::vector<std::thread> threads_;
 };
 
-}  // namespace
+ThreadPool::ThreadPool() : workers_(std::make_unique<Workers>()) {}
 
-void RunPartsOnPool(int parts, const std::function<void(int)>& job)
-{
-    static Pool pool;
-    pool.Run(parts, job);
-}
+ThreadPool::~ThreadPool() = default;
+
+void ThreadPool::Run(int parts, const std::function<void(int)>& job) { workers_->Run(parts, job); }
 
 }  // namespace imaging_parallel

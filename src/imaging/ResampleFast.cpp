@@ -25,6 +25,7 @@
 using namespace resample_kernels;
 using imaging_parallel::HardwareThreads;
 using imaging_parallel::RunParts;
+using imaging_parallel::ThreadPool;
 
 namespace {
 
@@ -153,7 +154,7 @@ FlatTaps Flatten(const std::vector<ContributorList>& lists, ptrdiff_t step, int 
 // (palette indices, 32-bit) through a table or a byte copy per pixel instead of a colour decode and
 // encode per pixel, rows shared among the threads. Palette entries past the palette's end decode
 // as black, as there. Other formats go through SetPixelFormat itself.
-void ConvertSourceTo24(Bitmap& source, int threads)
+void ConvertSourceTo24(Bitmap& source, int threads, ThreadPool& pool)
 {
     const PixelFormat format = source.GetPixelFormat();
     const int bits = source.BitsPerPixel();
@@ -179,7 +180,7 @@ void ConvertSourceTo24(Bitmap& source, int threads)
     const ptrdiff_t inStride = from.RowStride(), outStride = converted.RowStride();
     const int width = source.Width(), height = source.Height();
     const int parts = threads < height ? threads : height;
-    RunParts(parts, [&](int p) {
+    RunParts(pool, parts, [&](int p) {
         const int end = static_cast<int>(static_cast<long long>(height) * (p + 1) / parts);
         for (int y = static_cast<int>(static_cast<long long>(height) * p / parts); y < end; ++y) {
             const uint8_t* in = inTop + y * inStride;
@@ -262,11 +263,41 @@ Plan MakePlan(int dstWidth, int dstHeight, int srcWidth, int srcHeight, FilterKe
     return plan;
 }
 
+}  // namespace
+
 // Pages of one size resampled into overlays of one size, page after page: the plan is built once
 // and kept, with a few others, for the next call of the same sizes (from any thread).
-std::shared_ptr<const Plan> PlanFor(int dstWidth, int dstHeight, int srcWidth, int srcHeight, FilterKernel kernel,
+class ResampleContext::Plans {
+public:
+    std::shared_ptr<const Plan> For(int dstWidth, int dstHeight, int srcWidth, int srcHeight, FilterKernel kernel,
                                     float support)
-{
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto it = kept_.begin(); it != kept_.end(); ++it)
+                if (it->Is(dstWidth, dstHeight, srcWidth, srcHeight, kernel, support)) {
+                    Kept found = *it;
+                    kept_.erase(it);
+                    kept_.push_front(found);
+                    return found.plan;
+                }
+        }
+        auto plan =
+            std::make_shared<const Plan>(MakePlan(dstWidth, dstHeight, srcWidth, srcHeight, kernel, support));
+        std::lock_guard<std::mutex> lock(mutex_);
+        kept_.push_front(Kept{dstWidth, dstHeight, srcWidth, srcHeight, kernel, support, plan});
+        if (kept_.size() > kKeptPlans)
+            kept_.pop_back();
+        return plan;
+    }
+
+    size_t Count() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return kept_.size();
+    }
+
+private:
     struct Kept {
         int dstWidth, dstHeight, srcWidth, srcHeight;
         FilterKernel kernel;
@@ -278,33 +309,19 @@ std::shared_ptr<const Plan> PlanFor(int dstWidth, int dstHeight, int srcWidth, i
                 std::memcmp(&support, &s, sizeof s) == 0;
         }
     };
-    constexpr size_t kKeptPlans = 8;
-    static std::mutex mutex;
-    static std::deque<Kept> kept;   // most recently used first
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (auto it = kept.begin(); it != kept.end(); ++it)
-            if (it->Is(dstWidth, dstHeight, srcWidth, srcHeight, kernel, support)) {
-                Kept found = *it;
-                kept.erase(it);
-                kept.push_front(found);
-                return found.plan;
-            }
-    }
-    auto plan = std::make_shared<const Plan>(MakePlan(dstWidth, dstHeight, srcWidth, srcHeight, kernel, support));
-    std::lock_guard<std::mutex> lock(mutex);
-    kept.push_front(Kept{dstWidth, dstHeight, srcWidth, srcHeight, kernel, support, plan});
-    if (kept.size() > kKeptPlans)
-        kept.pop_back();
-    return plan;
-}
+    static constexpr size_t kKeptPlans = 8;
+    mutable std::mutex mutex_;
+    std::deque<Kept> kept_;   // most recently used first
+};
+
+namespace {
 
 // ---------------------------------------------------------------------------------------------
 // The two passes
 // ---------------------------------------------------------------------------------------------
 
 void ResampleFast(Bitmap& source, Bitmap& destination, FilterKernel kernel, float support, ResampleIsa isa,
-                  int requestedThreads)
+                  int requestedThreads, ThreadPool& pool, ResampleContext::Plans& plans)
 {
     const int dstWidth = destination.Width();
     const int dstHeight = destination.Height();
@@ -315,7 +332,7 @@ void ResampleFast(Bitmap& source, Bitmap& destination, FilterKernel kernel, floa
 
     const long long pixels = static_cast<long long>(srcHeight) * dstWidth + static_cast<long long>(dstWidth) * dstHeight;
     const int threads = ThreadCount(requestedThreads, pixels);
-    ConvertSourceTo24(source, threads);
+    ConvertSourceTo24(source, threads, pool);
     MakeDestination24(destination);
     if (dstWidth < 1 || dstHeight < 1)
         return;
@@ -323,7 +340,7 @@ void ResampleFast(Bitmap& source, Bitmap& destination, FilterKernel kernel, floa
     const KernelSet kernels = Kernels(isa);
     const int sourceBytes = 3 * srcWidth;
     const int outputBytes = 3 * dstWidth;
-    const std::shared_ptr<const Plan> plan = PlanFor(dstWidth, dstHeight, srcWidth, srcHeight, kernel, support);
+    const std::shared_ptr<const Plan> plan = plans.For(dstWidth, dstHeight, srcWidth, srcHeight, kernel, support);
     const FlatTaps& horizontal = plan->horizontal;
     const FlatTaps& vertical = plan->vertical;
     const std::vector<int32_t>& lowest = plan->lowest;
@@ -347,7 +364,7 @@ void ResampleFast(Bitmap& source, Bitmap& destination, FilterKernel kernel, floa
     uint8_t* destinationTop = destination.ScanLine(0);
     const ptrdiff_t destinationStride = destination.RowStride();
 
-    RunParts(parts, [&](int p) {
+    RunParts(pool, parts, [&](int p) {
         RowsJob rows;
         rows.source = sourceTop;
         rows.sourceStride = sourceStride;
@@ -434,26 +451,40 @@ const char* ResampleIsaName(ResampleIsa isa)
 
 ResampleOptions DefaultResampleOptions()
 {
-    static const ResampleOptions options = [] {
-        ResampleOptions o;
-        o.Isa = Supported(IsaFromName(std::getenv("FOLIVANT_ISA"), BestResampleIsa()));
-        o.Threads = ThreadsFromText(std::getenv("FOLIVANT_THREADS"));
-        return o;
-    }();
-    return options;
+    ResampleOptions o;
+    o.Isa = BestResampleIsa();
+    o.Threads = 0;
+    return o;
 }
 
-void ResampleBitmapWith(Bitmap& source, Bitmap& destination, FilterKernel kernel, float support,
-                        const ResampleOptions& options)
+ResampleOptions ParseResampleOptions(const char* isaName, const char* threads)
 {
-    const ResampleIsa isa = Supported(options.Isa);
+    ResampleOptions o = DefaultResampleOptions();
+    o.Isa = Supported(IsaFromName(isaName, o.Isa));
+    o.Threads = ThreadsFromText(threads);
+    return o;
+}
+
+ResampleContext::ResampleContext(const ResampleOptions& options) : options_(options), plans_(std::make_unique<Plans>())
+{
+}
+
+ResampleContext::~ResampleContext() = default;
+
+size_t ResampleContext::PlansKept() const { return plans_->Count(); }
+
+void ResampleBitmap(Bitmap& source, Bitmap& destination, FilterKernel kernel, float support, ResampleContext& context)
+{
+    const ResampleIsa isa = Supported(context.options_.Isa);
     if (isa == ResampleIsa::Reference)
         ResampleBitmapReference(source, destination, kernel, support);
     else
-        ResampleFast(source, destination, kernel, support, isa, options.Threads);
+        ResampleFast(source, destination, kernel, support, isa, context.options_.Threads, context.pool_,
+                     *context.plans_);
 }
 
 void ResampleBitmap(Bitmap& source, Bitmap& destination, FilterKernel kernel, float support)
 {
-    ResampleBitmapWith(source, destination, kernel, support, DefaultResampleOptions());
+    ResampleContext context;
+    ResampleBitmap(source, destination, kernel, support, context);
 }

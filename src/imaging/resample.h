@@ -4,10 +4,12 @@
 // This file is the reference path; any faster path must give the same bytes, so the contributor
 // lists and the per-pixel step are exposed for reuse.
 #include "image/Bitmap.h"
+#include "imaging/Parallel.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // A filter: weight at a signed distance x in source pixels (already scaled by the caller).
@@ -67,12 +69,6 @@ void ResamplePixel(const uint8_t* base, ptrdiff_t step, const ContributorList& l
 void ResampleRows(const Bitmap& source, Bitmap& work, const std::vector<ContributorList>& lists);
 void ResampleColumns(const Bitmap& work, Bitmap& destination, const std::vector<ContributorList>& lists);
 
-// Resizes source into destination, which keeps its size and has every pixel overwritten. The
-// source is converted to 24 bits per pixel in place, the destination is set to 24 bits. A source
-// less than 1 pixel wide or high raises Exception "Source bitmap too small" before either bitmap
-// is touched. Runs the fast path chosen by DefaultResampleOptions().
-void ResampleBitmap(Bitmap& source, Bitmap& destination, FilterKernel kernel, float support);
-
 // How a resize runs. Every way gives the same bytes as the reference path (one pixel at a time,
 // one thread, in the order the passes are described above); the fast paths compute many
 // independent pixels at once with the inner loops of one instruction set, and share a call among
@@ -90,13 +86,50 @@ bool ResampleIsaSupported(ResampleIsa isa);
 ResampleIsa BestResampleIsa();
 // "reference", "portable", "avx2", "avx512".
 const char* ResampleIsaName(ResampleIsa isa);
-// What ResampleBitmap uses: the best set and Threads 0, unless the environment says otherwise when
-// first asked (FOLIVANT_ISA=reference|portable|avx2|avx512, FOLIVANT_THREADS=n).
+// The best set and Threads 0.
 ResampleOptions DefaultResampleOptions();
+// The default options with what the texts ask for: a set's name (see ResampleIsaName) and a thread
+// count from 1 to 256. A null, empty or unknown text leaves its option at the default. The
+// program's entry and the tools pass FOLIVANT_ISA and FOLIVANT_THREADS here; the library itself
+// reads no environment.
+ResampleOptions ParseResampleOptions(const char* isaName, const char* threads);
 
-// ResampleBitmap run a given way; a set the processor lacks falls back to the best one it has.
-void ResampleBitmapWith(Bitmap& source, Bitmap& destination, FilterKernel kernel, float support,
-                        const ResampleOptions& options);
+// What resizes share from one call to the next, owned by whoever makes them (the program, a page
+// preparer, a benchmark): the options, the threads a call is shared among, and the plans of the
+// last few sizes (contributor lists and their layout), so page after page of one size into
+// overlays of one size builds its plan once. Calls from several threads at once may share one.
+class ResampleContext {
+public:
+    explicit ResampleContext(const ResampleOptions& options = DefaultResampleOptions());
+    ~ResampleContext();
+    ResampleContext(const ResampleContext&) = delete;
+    ResampleContext& operator=(const ResampleContext&) = delete;
+
+    const ResampleOptions& Options() const { return options_; }
+    imaging_parallel::ThreadPool& Pool() { return pool_; }
+    // Plans kept for the next calls (at most a few).
+    size_t PlansKept() const;
+
+    class Plans;   // what the fast path keeps (opaque)
+
+private:
+    friend void ResampleBitmap(Bitmap& source, Bitmap& destination, FilterKernel kernel, float support,
+                               ResampleContext& context);
+    ResampleOptions options_;
+    imaging_parallel::ThreadPool pool_;
+    std::unique_ptr<Plans> plans_;
+};
+
+// Resizes source into destination, which keeps its size and has every pixel overwritten. The
+// source is converted to 24 bits per pixel in place, the destination is set to 24 bits. A source
+// less than 1 pixel wide or high raises Exception "Source bitmap too small" before either bitmap
+// is touched. Runs the way the context's options say; a set the processor lacks falls back to the
+// best one it has.
+void ResampleBitmap(Bitmap& source, Bitmap& destination, FilterKernel kernel, float support,
+                    ResampleContext& context);
+// The same with a context of its own for this one call (default options, plan and threads made
+// afresh).
+void ResampleBitmap(Bitmap& source, Bitmap& destination, FilterKernel kernel, float support);
 // The straightforward path: ResampleRows, then ResampleColumns through a work bitmap.
 void ResampleBitmapReference(Bitmap& source, Bitmap& destination, FilterKernel kernel, float support);
 

@@ -19,6 +19,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <functional>
@@ -212,6 +213,12 @@ int Info(const std::vector<std::string>& args)
     return 0;
 }
 
+// The resampler's options from FOLIVANT_ISA and FOLIVANT_THREADS, as the viewer takes them.
+ResampleOptions OptionsFromEnvironment()
+{
+    return ParseResampleOptions(std::getenv("FOLIVANT_ISA"), std::getenv("FOLIVANT_THREADS"));
+}
+
 int Resample(const std::vector<std::string>& args)
 {
     if (args.size() != 5)
@@ -235,7 +242,8 @@ int Resample(const std::vector<std::string>& args)
         Bitmap destination;
         destination.SetHeight(height);
         destination.SetWidth(width);
-        ResampleBitmap(source, destination, filter->Kernel, filter->Support);
+        ResampleContext context(OptionsFromEnvironment());
+        ResampleBitmap(source, destination, filter->Kernel, filter->Support, context);
         destination.SaveToFile(args[2]);
         return 0;
     }, FolderOf(args[2]));
@@ -250,8 +258,7 @@ int Rotate(const std::vector<std::string>& args)
         return UsageError("N must be a whole number of quarter turns, 0 or more");
     return RunUntilSignalled([&] {
         Bitmap b = Load(args[0]);
-        for (int n = 0; n < turns % 4; ++n)   // four turns give the page back unchanged
-            ImgRotateCCW(b);
+        ImgRotateTurns(b, turns);   // four turns give the page back unchanged
         b.SaveToFile(args[1]);
         return 0;
     }, FolderOf(args[1]));

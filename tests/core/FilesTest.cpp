@@ -215,9 +215,9 @@ TEST_F(ScoreFolder, ReadOnlyCopyBecomesWritableWhenItsAttributesAreCleared)
     EXPECT_TRUE(st.st_mode & S_IWUSR);
 
     EXPECT_EQ(FileSetAttr(copy, faReadOnly | faArchive | faHidden), 0);
-    EXPECT_EQ(FileGetAttr(copy), faReadOnly | faArchive);   // hidden has no meaning here
+    EXPECT_EQ(FileGetAttr(copy), faReadOnly);   // archive and hidden have no meaning here
     EXPECT_EQ(FileSetAttr(copy, FileGetAttr(copy) & faArchive), 0);
-    EXPECT_EQ(FileGetAttr(copy), faArchive);
+    EXPECT_EQ(FileGetAttr(copy), 0);
 
     EXPECT_EQ(FileGetAttr(work() + "/MISSING.BMP"), -1);
     EXPECT_NE(FileSetAttr(work() + "/MISSING.BMP", 0), 0);
@@ -237,19 +237,23 @@ TEST_F(ScoreFolder, AttributesAreNeverChangedThroughLinks)
     }
 }
 
-// Names are remembered per folder between lookups; files added, removed or renamed in another
-// letter case are still seen at once.
-TEST_F(ScoreFolder, ResolvePathSeesChangesOfTheFolder)
+// A cache remembers a folder's names between lookups, and only its own: another cache has read
+// nothing. Files added, removed or renamed in another letter case are still seen at once.
+TEST_F(ScoreFolder, KeptFolderNamesSeeChangesOfTheFolder)
 {
+    FolderNameCache names, other;
     const std::string asked = src("SONATA1.BMP");
-    EXPECT_EQ(ResolvePath(asked), src("Sonata1.bmp"));
+    EXPECT_EQ(ResolvePath(asked, names), src("Sonata1.bmp"));
+    EXPECT_EQ(names.FoldersKept(), 1u);
+    EXPECT_EQ(other.FoldersKept(), 0u);
     fs::rename(src("Sonata1.bmp"), src("sonata1.BMP"));
-    EXPECT_EQ(ResolvePath(asked), src("sonata1.BMP"));
+    EXPECT_EQ(ResolvePath(asked, names), src("sonata1.BMP"));
     fs::remove(src("sonata1.BMP"));
-    EXPECT_EQ(ResolvePath(asked), asked);   // gone: the path as asked
-    EXPECT_FALSE(FileExists(src("SONATA8.BMP")));
+    EXPECT_EQ(ResolvePath(asked, names), asked);   // gone: the path as asked
+    EXPECT_FALSE(FileExists(src("SONATA8.BMP"), names));
     WriteText(src("Sonata8.bmp"), "new page");
-    EXPECT_TRUE(FileExists(src("SONATA8.BMP")));
+    EXPECT_TRUE(FileExists(src("SONATA8.BMP"), names));
+    EXPECT_EQ(ResolvePath(src("SONATA8.BMP")), src("Sonata8.bmp"));   // and without a cache
 }
 
 TEST(Files, InstallDirFollowsTheEnvironment)

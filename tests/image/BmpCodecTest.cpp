@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -541,8 +542,30 @@ TEST(BmpCodec, FailedLoadLeavesTheBitmapUnchanged)
     ExpectSameBitmap(b, before);
 }
 
-// Page turns hand the storage of the page a bitmap held before to the next load. Two page images
-// loading pages in turn (and a failed load in between) must never end up sharing storage.
+// A load through a scratch reads into the storage the scratch holds and leaves there the storage of
+// the page loaded over, which the scratch counts; the next load of that size reads into it.
+TEST(BmpCodec, LoadScratchKeepsThePageLoadedOverAndCountsIt)
+{
+    TempDir dir;
+    const Bitmap first = MakePatternBitmap(37, 23, 7), second = MakePatternBitmap(37, 23, 8);
+    first.SaveToFile(dir.File("P0.BMP"));
+    second.SaveToFile(dir.File("P1.BMP"));
+    LoadScratch scratch;
+    Bitmap page;
+    page.LoadFromFile(dir.File("P0.BMP"), scratch);
+    EXPECT_EQ(scratch.Bytes(), 0u);   // the page held nothing before
+    const uint8_t* firstStorage = std::as_const(page).ScanLine(0);
+    page.LoadFromFile(dir.File("P1.BMP"), scratch);
+    EXPECT_EQ(scratch.Bytes(), static_cast<size_t>(page.RowStride()) * 23);
+    page.LoadFromFile(dir.File("P0.BMP"), scratch);
+    EXPECT_EQ(std::as_const(page).ScanLine(0), firstStorage);
+    ExpectSameBitmap(page, first);
+    scratch.Release();
+    EXPECT_EQ(scratch.Bytes(), 0u);
+}
+
+// Two page images loading pages in turn through one scratch (and a failed load in between) must
+// never end up sharing storage.
 TEST(BmpCodec, AlternatingLoadsKeepEachBitmapsOwnPixels)
 {
     TempDir dir;
@@ -552,11 +575,12 @@ TEST(BmpCodec, AlternatingLoadsKeepEachBitmapsOwnPixels)
         pages.back().SaveToFile(dir.File("P" + std::to_string(n) + ".BMP"));
     }
     WriteFileBytes(dir.File("BROKEN.BMP"), {'B', 'M', 1, 2, 3});
+    LoadScratch scratch;
     Bitmap left, right;
     for (int turn = 0; turn < 6; ++turn) {
-        left.LoadFromFile(dir.File("P" + std::to_string(turn % 4) + ".BMP"));
-        EXPECT_THROW(right.LoadFromFile(dir.File("BROKEN.BMP")), EInvalidGraphic);
-        right.LoadFromFile(dir.File("P" + std::to_string((turn + 1) % 4) + ".BMP"));
+        left.LoadFromFile(dir.File("P" + std::to_string(turn % 4) + ".BMP"), scratch);
+        EXPECT_THROW(right.LoadFromFile(dir.File("BROKEN.BMP"), scratch), EInvalidGraphic);
+        right.LoadFromFile(dir.File("P" + std::to_string((turn + 1) % 4) + ".BMP"), scratch);
         ExpectSameBitmap(left, pages[turn % 4]);
         ExpectSameBitmap(right, pages[(turn + 1) % 4]);
         EXPECT_NE(left.ScanLine(0), right.ScanLine(0));

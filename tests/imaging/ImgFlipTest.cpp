@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -235,7 +236,7 @@ struct CornerMove {
 };
 struct Direction {
     const char* name;
-    void (*turn)(Bitmap&);
+    void (*turn)(Bitmap&, TurnScratch&, imaging_parallel::ThreadPool&);
     int plainTurns;
     Point (*source)(int x, int y, int w, int h);
     std::vector<CornerMove> corners;   // on the 3 x 2 bitmap
@@ -254,17 +255,25 @@ const Direction kDirections[] = {
      900},
 };
 
-class QuarterTurn : public ::testing::TestWithParam<Direction> {};
+// Every turn of a test goes through one scratch, as page after page does: each turn writes into
+// storage an earlier one left there, of another size and format, with stale bytes in it.
+class QuarterTurn : public ::testing::TestWithParam<Direction> {
+protected:
+    void Turn(Bitmap& b) { GetParam().turn(b, scratch_, pool_); }
 
-// The direction's turn gives the bytes of as many plain counter-clockwise turns as make it.
-void ExpectTheTurnOfPlainTurns(const Direction& d, const Bitmap& old)
-{
-    Bitmap fast = old, plain = old;
-    d.turn(fast);
-    for (int n = 0; n < d.plainTurns; ++n)
-        ImgRotateCCWReference(plain);
-    ExpectSameBitmap(fast, plain);
-}
+    // The direction's turn gives the bytes of as many plain counter-clockwise turns as make it.
+    void ExpectTheTurnOfPlainTurns(const Bitmap& old)
+    {
+        Bitmap fast = old, plain = old;
+        Turn(fast);
+        for (int n = 0; n < GetParam().plainTurns; ++n)
+            ImgRotateCCWReference(plain);
+        ExpectSameBitmap(fast, plain);
+    }
+
+    TurnScratch scratch_;
+    imaging_parallel::ThreadPool pool_;
+};
 
 INSTANTIATE_TEST_SUITE_P(ImgFlip, QuarterTurn, ::testing::ValuesIn(kDirections),
                          [](const ::testing::TestParamInfo<Direction>& test) { return std::string(test.param.name); });
@@ -276,7 +285,7 @@ TEST_P(QuarterTurn, ThreeByTwoMovesEveryPixel)
     const Direction& d = GetParam();
     const Bitmap old = ThreeByTwo();
     Bitmap b = old;
-    d.turn(b);
+    Turn(b);
     ASSERT_EQ(b.Width(), 2);
     ASSERT_EQ(b.Height(), 3);
     EXPECT_EQ(b.GetPixelFormat(), PixelFormat::pf24bit);
@@ -296,7 +305,7 @@ TEST_P(QuarterTurn, EmptyBitmapSwapsItsSides)
         Bitmap b;
         b.SetPixelFormat(format);
         b.SetSize(0, 4);
-        GetParam().turn(b);
+        Turn(b);
         EXPECT_EQ(b.Width(), 4);
         EXPECT_EQ(b.Height(), 0);
     }
@@ -309,7 +318,7 @@ TEST_P(QuarterTurn, CustomPixelFormatRaisesAndLeavesTheBitmapAlone)
     const std::vector<uint8_t> before = PixelBytes(b);
     const uint64_t generation = b.Generation();
     try {
-        GetParam().turn(b);
+        Turn(b);
         FAIL() << "no exception";
     } catch (const EInvalidPixelFormat& e) {
         EXPECT_STREQ(e.what(), "Bitmap pixelformat is unknown.");
@@ -321,17 +330,16 @@ TEST_P(QuarterTurn, CustomPixelFormatRaisesAndLeavesTheBitmapAlone)
     EXPECT_EQ(b.Generation(), generation);
     EXPECT_THROW(ImgBytesPerPixel(b), EInvalidPixelFormat);
     // The general error type catches it too, as the application's error report does.
-    EXPECT_THROW(GetParam().turn(b), Exception);
+    EXPECT_THROW(Turn(b), Exception);
 }
 
 // A page-sized turn is shared among the threads in bands of new columns; the bytes are the same.
 TEST_P(QuarterTurn, PageSizedTurnsSharedAmongThreadsGiveThePlainMappingsBytes)
 {
-    const Direction& d = GetParam();
     for (PixelFormat format : {PixelFormat::pf24bit, PixelFormat::pf8bit}) {
         SCOPED_TRACE(static_cast<int>(format));
         const Bitmap old = MakeRandomBitmap(format, 1031, 1019, 77);
-        ExpectTheTurnOfPlainTurns(d, old);
+        ExpectTheTurnOfPlainTurns(old);
     }
 }
 
@@ -346,9 +354,27 @@ TEST_P(QuarterTurn, BlockedTurnGivesThePlainMappingsBytes)
             SCOPED_TRACE("format " + std::to_string(static_cast<int>(format)) + " size " + std::to_string(s.w) + "x" +
                          std::to_string(s.h));
             const Bitmap old = MakeRandomBitmap(format, s.w, s.h, seed++);
-            ExpectTheTurnOfPlainTurns(d, old);
+            ExpectTheTurnOfPlainTurns(old);
         }
     }
+}
+
+// A turn writes into the storage its scratch holds and leaves there the storage of the page it
+// turned, which the scratch counts: turning back writes into the page's first storage again.
+TEST(TurnScratch, KeepsThePageTurnedAndCountsIt)
+{
+    TurnScratch scratch;
+    imaging_parallel::ThreadPool pool;
+    EXPECT_EQ(scratch.Bytes(), 0u);
+    Bitmap page = MakeRandomBitmap(PixelFormat::pf24bit, 40, 30, 5);
+    const uint8_t* firstStorage = std::as_const(page).ScanLine(0);
+    ImgRotateCCW(page, scratch, pool);
+    EXPECT_EQ(scratch.Bytes(), 120u * 30u);   // the 40 x 30 page's rows
+    ImgRotateCW(page, scratch, pool);
+    EXPECT_EQ(std::as_const(page).ScanLine(0), firstStorage);
+    ExpectSameBitmap(page, MakeRandomBitmap(PixelFormat::pf24bit, 40, 30, 5));
+    scratch.Release();
+    EXPECT_EQ(scratch.Bytes(), 0u);
 }
 
 // The display's turn count, modulo 4, against that many plain turns.

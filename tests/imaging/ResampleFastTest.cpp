@@ -62,7 +62,8 @@ Bitmap Fast(const Bitmap& source, int width, int height, const FilterEntry& filt
     Bitmap s = source;
     Bitmap d;
     d.SetSize(width, height);
-    ResampleBitmapWith(s, d, filter.Kernel, filter.Support, options);
+    ResampleContext context(options);
+    ResampleBitmap(s, d, filter.Kernel, filter.Support, context);
     EXPECT_EQ(s.GetPixelFormat(), PixelFormat::pf24bit);
     EXPECT_EQ(d.GetPixelFormat(), PixelFormat::pf24bit);
     return d;
@@ -147,7 +148,8 @@ TEST_P(ResampleFastPath, OtherPixelFormatsGiveTheSameBytes)
         Bitmap referenceDestination = RandomBitmap(format, 15, 26, seed++);
         Bitmap fastDestination = referenceDestination;
         ResampleBitmapReference(referenceSource, referenceDestination, mitchell.Kernel, mitchell.Support);
-        ResampleBitmapWith(fastSource, fastDestination, mitchell.Kernel, mitchell.Support, {GetParam(), 2});
+        ResampleContext context({GetParam(), 2});
+        ResampleBitmap(fastSource, fastDestination, mitchell.Kernel, mitchell.Support, context);
         EXPECT_EQ(AllBytes(fastSource), AllBytes(referenceSource));
         EXPECT_EQ(fastDestination.GetPixelFormat(), PixelFormat::pf24bit);
         EXPECT_EQ(fastDestination.Width(), 15);
@@ -165,12 +167,13 @@ INSTANTIATE_TEST_SUITE_P(Isa, ResampleFastPath,
 TEST(ResampleFast, TooSmallSourceAndEmptyDestinations)
 {
     for (ResampleIsa isa : {ResampleIsa::Portable, BestResampleIsa()}) {
+        ResampleContext context({isa, 2});
         Bitmap source;
         source.SetPixelFormat(PixelFormat::pf8bit);
         source.SetSize(0, 5);
         Bitmap destination;
         destination.SetSize(4, 4);
-        EXPECT_THROW(ResampleBitmapWith(source, destination, MitchellKernel, 2.0f, {isa, 2}), Exception);
+        EXPECT_THROW(ResampleBitmap(source, destination, MitchellKernel, 2.0f, context), Exception);
         EXPECT_EQ(source.GetPixelFormat(), PixelFormat::pf8bit);
         EXPECT_EQ(destination.GetPixelFormat(), PixelFormat::pfDevice);
 
@@ -178,7 +181,7 @@ TEST(ResampleFast, TooSmallSourceAndEmptyDestinations)
         Bitmap page = MakePatternBitmap(9, 7);
         Bitmap empty;
         empty.SetSize(0, 3);
-        ResampleBitmapWith(page, empty, MitchellKernel, 2.0f, {isa, 2});
+        ResampleBitmap(page, empty, MitchellKernel, 2.0f, context);
         EXPECT_EQ(empty.GetPixelFormat(), PixelFormat::pf24bit);
         EXPECT_TRUE(empty.Empty());
     }
@@ -238,4 +241,68 @@ TEST(ResampleFast, PortableFusedMultiplyAddRoundsOnce)
         ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << x << " " << w << " " << s;
     }
     EXPECT_GT(doubleRoundingCases, 0);
+}
+
+// A context keeps the plans of its own calls, a few at most, and only its own: another context
+// has made none. Plans kept from earlier calls (other sizes, another filter on the same sizes)
+// give the reference's bytes.
+TEST(ResampleContext, KeepsThePlansOfItsOwnCallsApart)
+{
+    ResampleContext context({BestResampleIsa(), 2}), other({BestResampleIsa(), 2});
+    const Bitmap page = MakePatternBitmap(29, 31, 3);
+    const FilterEntry& mitchell = FilterTable[kMitchellFilterIndex];
+    const FilterEntry& bSpline = FilterTable[4];   // the same support as Mitchell
+    const struct {
+        int width, height;
+        const FilterEntry& filter;
+    } calls[] = {{13, 17, mitchell}, {40, 9, mitchell}, {13, 17, bSpline}, {13, 17, mitchell}, {40, 9, mitchell}};
+    for (const auto& call : calls) {
+        SCOPED_TRACE(std::string(call.filter.Name) + " " + std::to_string(call.width) + "x" +
+                     std::to_string(call.height));
+        Bitmap source = page, destination;
+        destination.SetSize(call.width, call.height);
+        ResampleBitmap(source, destination, call.filter.Kernel, call.filter.Support, context);
+        EXPECT_EQ(AllBytes(destination), AllBytes(Reference(page, call.width, call.height, call.filter)));
+    }
+    EXPECT_EQ(context.PlansKept(), 3u);
+    EXPECT_EQ(other.PlansKept(), 0u);
+
+    for (int width = 1; width <= 40; ++width) {
+        Bitmap source = page, destination;
+        destination.SetSize(width, 5);
+        ResampleBitmap(source, destination, mitchell.Kernel, mitchell.Support, context);
+    }
+    EXPECT_LT(context.PlansKept(), 40u);
+}
+
+// The options come from the texts the program's entry passes (its environment); the library
+// reads no environment of its own.
+TEST(ResampleOptions, ComeFromTheTextsGivenNotFromTheEnvironment)
+{
+    EnvVar isa("FOLIVANT_ISA", "reference"), threads("FOLIVANT_THREADS", "3");
+    for (const ResampleOptions& options : {DefaultResampleOptions(), ResampleContext().Options()}) {
+        EXPECT_EQ(options.Isa, BestResampleIsa());
+        EXPECT_EQ(options.Threads, 0);
+    }
+    const struct {
+        const char* isa;
+        const char* threads;
+        ResampleIsa expectedIsa;
+        int expectedThreads;
+    } cases[] = {
+        {"reference", "3", ResampleIsa::Reference, 3},
+        {"portable", "256", ResampleIsa::Portable, 256},
+        {nullptr, nullptr, BestResampleIsa(), 0},
+        {"", "", BestResampleIsa(), 0},
+        {"Portable", "257", BestResampleIsa(), 0},   // names are lower case; at most 256 threads
+        {"sse9", "2x", BestResampleIsa(), 0},
+        {"portable", "0", ResampleIsa::Portable, 0},
+        {"portable", "-4", ResampleIsa::Portable, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.isa ? c.isa : "(none)") + " / " + (c.threads ? c.threads : "(none)"));
+        const ResampleOptions parsed = ParseResampleOptions(c.isa, c.threads);
+        EXPECT_EQ(parsed.Isa, c.expectedIsa);
+        EXPECT_EQ(parsed.Threads, c.expectedThreads);
+    }
 }
