@@ -1,5 +1,6 @@
 #include "core/Files.h"
 
+#include "core/FileDescriptor.h"
 #include "image/Bitmap.h"
 #include "image/FileReplace.h"
 
@@ -13,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -109,28 +109,6 @@ bool SameFolder(const std::string& a, const std::string& b)
         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    int release()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
 bool WriteAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
@@ -161,18 +139,6 @@ private:
     long long total_, done_ = 0;
 };
 
-// Opens a page to be copied: a regular file, or a link to one. O_NONBLOCK keeps a FIFO from
-// blocking the open; it is then refused with every other kind of file.
-int OpenSourceFile(const std::string& source, struct stat& st)
-{
-    const int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Copies one file into a fresh file in the destination folder, renamed over the destination
 // name once whole: whatever stood there (an old copy, a link, a hard link to another file) is
 // replaced, never written through, and a failed copy leaves it as it was. A file larger than any
@@ -181,7 +147,7 @@ bool CopyOneFile(const std::string& source, const std::string& destFolder, const
                  CopyProgress& progress)
 {
     struct stat st;
-    FileDescriptor in(OpenSourceFile(source, st));
+    FileDescriptor in(OpenRegularFile(source, st));
     if (in.get() < 0)
         return false;
 
@@ -213,6 +179,21 @@ bool CopyOneFile(const std::string& source, const std::string& destFolder, const
 }
 
 }   // namespace
+
+int OpenRegularFile(const std::string& path, struct stat& st)
+{
+    // O_NONBLOCK keeps a FIFO or a device from blocking the open; it is then refused with every
+    // other kind of file. On a regular file the flag changes nothing.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = ENODEV;
+        return -1;
+    }
+    return fd;
+}
 
 std::string ResolvePath(const std::string& path, FolderNameCache& names)
 {
@@ -410,108 +391,6 @@ void PrepareInstallDir(const std::string& helpText)
         return;
     if (!WriteAll(out.get(), helpText.data(), helpText.size()) || ::close(out.release()) != 0)
         ::unlink(helpFile.c_str());
-}
-
-// ---------------------------------------------------------------------------------------------
-// Window work folders
-
-namespace {
-
-constexpr const char* kWindowPrefix = "window-";
-constexpr const char* kLockSuffix = ".lock";
-
-// Held while window folders are made or cleared, so a clearing never sees a folder whose lock
-// is not taken yet.
-class WorkRootLock {
-public:
-    explicit WorkRootLock(const std::string& root)
-        : fd_(::open((root + ".folivant-lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644))
-    {
-        if (fd_.get() >= 0)
-            while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
-            }
-    }
-
-private:
-    FileDescriptor fd_;   // closing gives the lock up
-};
-
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
-// Every name directly in folder except folders: links and files alike, none followed.
-void RemoveFilesIn(const std::string& folder)
-{
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code sec;
-        if (it->symlink_status(sec).type() != fs::file_type::directory)
-            ::unlink(it->path().c_str());
-    }
-}
-
-}   // namespace
-
-void RemoveAbandonedWorkFolders(const std::string& workRoot)
-{
-    const std::string root = WithSlash(workRoot);
-    WorkRootLock rootLock(root);
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-        names.push_back(it->path().filename().string());
-    for (const std::string& name : names) {
-        const std::string path = root + name;
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0)
-            continue;
-        // Temporary files of copies and saves cut short by a kill.
-        if (S_ISREG(st.st_mode) && (StartsWith(name, ".folivant-new-") || StartsWith(name, ".folivant-copy-"))) {
-            ::unlink(path.c_str());
-            continue;
-        }
-        if (!S_ISDIR(st.st_mode) || !StartsWith(name, kWindowPrefix))
-            continue;
-        const std::string lockPath = path + kLockSuffix;
-        FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-        if (lock.get() >= 0 && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
-            continue;   // a running window holds it
-        RemoveFilesIn(path);
-        ::rmdir(path.c_str());
-        ::unlink(lockPath.c_str());
-    }
-}
-
-WorkFolderLease::WorkFolderLease(const std::string& workRoot)
-{
-    const std::string root = WithSlash(workRoot);
-    if (!DirectoryExists(root))
-        return;
-    RemoveAbandonedWorkFolders(root);
-    WorkRootLock rootLock(root);
-    std::string pattern = root + kWindowPrefix + "XXXXXX";
-    if (!::mkdtemp(&pattern[0]))
-        return;
-    lockPath_ = pattern + kLockSuffix;
-    lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        if (lockFd_ >= 0)
-            ::close(lockFd_);
-        lockFd_ = -1;
-        ::rmdir(pattern.c_str());
-        return;
-    }
-    path_ = pattern + "/";
-}
-
-WorkFolderLease::~WorkFolderLease()
-{
-    if (lockFd_ < 0)
-        return;
-    WorkRootLock rootLock(ExtractFilePath(lockPath_));
-    // A folder that still holds files keeps them until the next start-up clears it.
-    if (::rmdir(path_.c_str()) == 0)
-        ::unlink(lockPath_.c_str());
-    ::close(lockFd_);
 }
 
 std::string ExtractFilePath(const std::string& path)

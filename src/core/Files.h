@@ -1,11 +1,13 @@
 #pragma once
 // Files without regard to letter case, attributes, wildcard copy and delete, the install folder.
 #include "core/Progress.h"
+#include "core/WorkFolders.h"
 
 #include <cstddef>
 #include <map>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 
 // The names of folders by their lower-cased form (the first in byte order for each), kept between
 // lookups by whoever resolves page after page in one large folder, which would otherwise be read
@@ -40,6 +42,11 @@ std::string ResolvePath(const std::string& path);
 bool FileExists(const std::string& path, FolderNameCache& names);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+
+// Opens a file to be read as a page or a score: a regular file, or a link to one. A FIFO, a
+// device or anything else that is not a regular file is refused at once, without blocking on it
+// (errno ENODEV). Returns the descriptor (close-on-exec), with the file's status in st, or -1.
+int OpenRegularFile(const std::string& path, struct stat& st);
 
 // Attributes: read-only is the absence of the owner's write bit; hidden, system and archive have
 // no meaning here: they read as 0 and setting them changes nothing. A folder reads faDirectory.
@@ -77,33 +84,6 @@ std::string InstallDir();
 // Creates the install folder and its Work/ folder when missing, and writes the bundled help file
 // ("FoliHelp.hlp", contents given) there when it is absent. Empty helpText: nothing to place.
 void PrepareInstallDir(const std::string& helpText);
-
-// The work folder of one window: a folder of its own, "window-XXXXXX/" under the shared work
-// folder (InstallDir() + "Work/"), so two windows on one install folder never touch each other's
-// copies. A lock held on "window-XXXXXX.lock" beside it marks it as in use for as long as the
-// lease lives; a window that was killed leaves the lock free, and the next lease taken on the
-// same work folder removes what it left behind (RemoveAbandonedWorkFolders).
-class WorkFolderLease {
-public:
-    explicit WorkFolderLease(const std::string& workRoot);
-    // Removes the folder when it is empty and gives the lock up.
-    ~WorkFolderLease();
-    WorkFolderLease(const WorkFolderLease&) = delete;
-    WorkFolderLease& operator=(const WorkFolderLease&) = delete;
-
-    // The folder with a trailing '/'; empty when it could not be made (no work folder).
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-    std::string lockPath_;
-    int lockFd_ = -1;
-};
-
-// Removes the window folders under workRoot that no running window holds, with the files in
-// them (only names directly in each folder: links are removed, never followed, and a folder
-// inside one is left alone), and the temporary files of writes that never finished.
-void RemoveAbandonedWorkFolders(const std::string& workRoot);
 
 // Folder part of a path up to and including the last '/' (empty when there is none).
 std::string ExtractFilePath(const std::string& path);

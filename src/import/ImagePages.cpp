@@ -1,124 +1,192 @@
-// Image-file scores: a TIFF file holding several images, or a page set of one image file per page
-// (NAME.png, NAME1.png ...); Qt's image readers decode them, refusing pages past the page limits
-// before they are decoded.
+// Page sets: one image file per page (NAME.png, NAME1.png ...). PNG, JPEG and BMP pages are read
+// by Qt's image readers through a FileView, TIFF pages by the TIFF reader; the reader is chosen by
+// the file's first bytes, whatever its name says. A page's size and depth are read from its header
+// before anything is decoded, so a page past the page limits or the memory budget is refused
+// without being decoded.
 #include "import/PageSources.h"
 
 #include "core/Files.h"
-#include "image/Bitmap.h"
 
 #include <QImageReader>
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
-#include <tiffio.h>
+#include <map>
+#include <unistd.h>
 
 namespace {
 
 // Image files that can be a page of a page set, page 1's own extension tried first.
 const char* const kPageExtensions[] = {"png", "jpg", "jpeg", "tif", "tiff", "bmp"};
 
-// Bytes a page takes as a BMP of the given depth; the same limits as BMP pages read from files.
-bool FitsPageLimits(long long width, long long height, int bitsPerPixel)
+// The Qt reader for a file's first bytes; empty when none of ours reads it.
+QByteArray QtFormatOf(const OpenFile& file)
 {
-    if (width <= 0 || height <= 0 || width > Bitmap::kMaxSide || height > Bitmap::kMaxSide)
-        return false;
-    const unsigned long long stride = (static_cast<unsigned long long>(width) * bitsPerPixel + 31) / 32 * 4;
-    return stride * static_cast<unsigned long long>(height) <= Bitmap::kMaxBytes;
+    unsigned char head[4] = {};
+    if (::pread(file.Descriptor(), head, sizeof head, 0) != static_cast<ssize_t>(sizeof head))
+        return {};
+    if (std::memcmp(head, "\x89PNG", 4) == 0)
+        return "png";
+    if (head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff)
+        return "jpeg";
+    if (head[0] == 'B' && head[1] == 'M')
+        return "bmp";
+    return {};
 }
 
-// Whether libtiff can decode every image of a TIFF file; a file it cannot open at all is left to
-// the image reader to report.
-bool TiffCompressionSupported(const std::string& file)
+int DepthOf(QImage::Format format)
 {
-    TIFFErrorHandler oldError = TIFFSetErrorHandler(nullptr);
-    TIFFErrorHandler oldWarning = TIFFSetWarningHandler(nullptr);
-    bool supported = true;
-    if (TIFF* tiff = TIFFOpen(file.c_str(), "r")) {
-        do {
-            uint16_t compression = COMPRESSION_NONE;
-            TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-            if (!TIFFIsCODECConfigured(compression))
-                supported = false;
-        } while (supported && TIFFReadDirectory(tiff));
-        TIFFClose(tiff);
-    }
-    TIFFSetErrorHandler(oldError);
-    TIFFSetWarningHandler(oldWarning);
-    return supported;
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    return format == QImage::Format_Invalid || depth <= 0 ? 64 : depth;
 }
 
-class ImageSource : public PageSource {
+// A page read by one of Qt's image readers, with the settings every read of it uses.
+class QtPage {
 public:
-    explicit ImageSource(const std::vector<ImagePage>& pages) : pages_(pages) {}
-
-    int Count() const override { return static_cast<int>(pages_.size()); }
-
-    QImage Page(int index) override
+    QtPage(std::shared_ptr<OpenFile> file, QByteArray format, const CancelToken& cancel)
+        : view_(std::move(file), cancel), reader_(&view_, format), format_(format)
     {
-        const ImagePage& page = pages_[size_t(index)];
-        QImageReader reader(QString::fromStdString(page.file));
-        reader.setAutoTransform(true);
-        if (page.image > 0 && !reader.jumpToImage(page.image))
-            throw ImportError(kImportDamagedMessage);
-        const QSize size = reader.size();
-        if (size.isValid() && !FitsPageLimits(size.width(), size.height(), BitsFor(reader.imageFormat())))
-            throw ImportError(kImportTooLargeMessage);
-        QImage image;
-        if (!reader.read(&image) || image.isNull()) {
-            std::string stem, extension;
-            SplitExtension(ExtractFileName(page.file), stem, extension);
-            if (IsTiffExtension(extension) && !TiffCompressionSupported(page.file))
-                throw ImportError(kImportUnsupportedMessage);
-            throw ImportError(kImportDamagedMessage);
+        reader_.setAutoTransform(true);
+        reader_.setDecideFormatFromContent(false);
+    }
+
+    PagePlan Plan(int page)
+    {
+        const QSize size = reader_.size();
+        if (!size.isValid() || size.isEmpty())
+            throw PageFailure{ImportFailure::Damaged, page};
+        const QImage::Format format = reader_.imageFormat();
+        const bool turned = reader_.transformation() & QImageIOHandler::TransformationRotate90;
+        PagePlan plan;
+        plan.width = turned ? size.height() : size.width();
+        plan.height = turned ? size.width() : size.height();
+        switch (format) {
+        case QImage::Format_Mono:
+        case QImage::Format_MonoLSB:
+            plan.bits = plan.likelyBits = 1;
+            break;
+        case QImage::Format_Grayscale8:
+        case QImage::Format_Grayscale16:
+            plan.bits = plan.likelyBits = 8;
+            break;
+        case QImage::Format_Indexed8:
+            plan.likelyBits = 8;   // most palettes of scans are grey
+            break;
+        default:
+            break;
         }
-        if (!FitsPageLimits(image.width(), image.height(), BitsFor(image.format())))
-            throw ImportError(kImportTooLargeMessage);
+        if (!FitsPageLimits(size.width(), size.height(), plan.bits))
+            throw PageFailure{ImportFailure::PageTooLarge, page};
+        const uint64_t image = (uint64_t(size.width()) * uint64_t(DepthOf(format)) + 31) / 32 * 4 * uint64_t(size.height());
+        uint64_t decoded = image;
+        // A JPEG decoder may keep the whole image's coefficients, two bytes a sample.
+        if (format_ == "jpeg")
+            decoded += uint64_t(size.width()) * uint64_t(size.height()) * (plan.bits == 8 ? 2 : 6);
+        if (reader_.transformation() != QImageIOHandler::TransformationNone)
+            decoded += image;
+        plan.decodeBytes = decoded + ConversionBytes(plan.width, plan.height, plan.bits);
+        // Qt refuses on its own an image past its allocation limit; that is a page too large
+        // for the memory allowed, whatever the limit is set to.
+        const int limitMB = QImageReader::allocationLimit();
+        if (limitMB > 0 && image > (uint64_t(limitMB) << 20))
+            throw PageFailure{ImportFailure::OverMemoryBudget, page};
+        return plan;
+    }
+
+    QImage Decode(int page, const PagePlan& plan, const CancelToken& cancel)
+    {
+        QImage image;
+        const bool read = reader_.read(&image);
+        if (cancel.Cancelled())
+            throw ImportCancelled{};
+        // A decoder that wanted bytes past the end read a file cut short, whatever it made of it.
+        if (!read || image.isNull() || view_.ReadPastEnd())
+            throw PageFailure{ImportFailure::Damaged, page};
+        if (image.width() != plan.width || image.height() != plan.height)
+            throw PageFailure{ImportFailure::Damaged, page};
         return image;
     }
 
 private:
-    // The depth the page will be stored at, as far as the reader tells before decoding.
-    static int BitsFor(QImage::Format format)
-    {
-        switch (format) {
-        case QImage::Format_Mono:
-        case QImage::Format_MonoLSB:
-            return 1;
-        case QImage::Format_Grayscale8:
-        case QImage::Format_Grayscale16:
-        case QImage::Format_Indexed8:
-            return 8;
-        default:
-            return 24;
-        }
-    }
-
-    const std::vector<ImagePage>& pages_;
+    FileView view_;
+    QImageReader reader_;
+    QByteArray format_;
 };
 
-// The pages of a page set: page 1 is the chosen file; page n of 2 or more is NAME + (n-1) with
-// one of the page extensions (page 1's first), found without regard to letter case; the set ends
-// at the first missing page.
-std::vector<ImagePage> PageSetFiles(const std::string& file)
+class PageSetSource : public PageSource {
+public:
+    PageSetSource(const ScoreFile& score, const ImportOptions& options, const CancelToken& cancel)
+        : pages_(score.pages), options_(options), cancel_(cancel)
+    {
+    }
+
+    int Count() const override { return int(pages_.size()); }
+
+    PagePlan Plan(int index) override
+    {
+        const std::shared_ptr<OpenFile> file = Open(index);
+        if (LooksLikeTiff(*file))
+            return Tiff(file, index)->Plan(0);
+        return Qt(file, index).Plan(index + 1);
+    }
+
+    QImage Decode(int index, const PagePlan& plan) override
+    {
+        const std::shared_ptr<OpenFile> file = Open(index);
+        if (LooksLikeTiff(*file))
+            return Tiff(file, index)->Decode(0, plan);
+        return Qt(file, index).Decode(index + 1, plan, cancel_);
+    }
+
+private:
+    std::shared_ptr<OpenFile> Open(int index)
+    {
+        if (cancel_.Cancelled())
+            throw ImportCancelled{};
+        return OpenScorePart(pages_[size_t(index)], options_.maxFileBytes, index + 1);
+    }
+
+    std::unique_ptr<TiffReader> Tiff(const std::shared_ptr<OpenFile>& file, int index)
+    {
+        auto reader = std::make_unique<TiffReader>(file, options_, cancel_, index + 1);
+        reader->Count();
+        return reader;
+    }
+
+    QtPage Qt(const std::shared_ptr<OpenFile>& file, int index)
+    {
+        const QByteArray format = QtFormatOf(*file);
+        if (format.isEmpty())
+            throw PageFailure{ImportFailure::Damaged, index + 1};
+        return QtPage(file, format, cancel_);
+    }
+
+    const std::vector<std::string>& pages_;
+    ImportOptions options_;
+    const CancelToken& cancel_;
+};
+
+}   // namespace
+
+std::vector<std::string> PageSetFiles(const std::string& file)
 {
-    std::vector<ImagePage> pages{{file, 0}};
+    std::vector<std::string> pages{file};
     std::string stem, extension;
     SplitExtension(ExtractFileName(file), stem, extension);
     const std::string folder = ExtractFilePath(file).empty() ? std::string("./") : ExtractFilePath(file);
 
-    std::vector<std::string> names;   // the regular files of the folder
+    // The folder's names by their lower-cased form, the first in byte order for each: one read of
+    // the folder, then one look-up per page.
+    std::map<std::string, std::string> names;
     if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* entry = ::readdir(dir))
-            names.push_back(entry->d_name);
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            auto slot = names.emplace(LowerCaseAscii(name), name);
+            if (!slot.second && name < slot.first->second)
+                slot.first->second = name;
+        }
         ::closedir(dir);
     }
-    std::sort(names.begin(), names.end());
-    auto find = [&](const std::string& wanted) -> std::string {
-        for (const std::string& name : names)
-            if (LowerCaseAscii(name) == wanted)
-                return folder + name;
-        return {};
-    };
-
     std::vector<std::string> extensions{extension};
     for (const char* e : kPageExtensions)
         if (e != extension)
@@ -127,34 +195,21 @@ std::vector<ImagePage> PageSetFiles(const std::string& file)
     for (int n = 1;; ++n) {
         std::string found;
         for (const std::string& e : extensions) {
-            found = find(lowerStem + std::to_string(n) + "." + e);
-            if (!found.empty())
+            auto it = names.find(lowerStem + std::to_string(n) + "." + e);
+            if (it != names.end()) {
+                found = folder + it->second;
                 break;
+            }
         }
         if (found.empty())
             break;
-        pages.push_back({found, 0});
+        pages.push_back(found);
     }
     return pages;
 }
 
-}   // namespace
-
-std::vector<ImagePage> ImageFilePages(const std::string& file)
+std::unique_ptr<PageSource> OpenPageSetPages(const ScoreFile& score, const ImportOptions& options,
+                                             const CancelToken& cancel)
 {
-    std::string stem, extension;
-    SplitExtension(ExtractFileName(file), stem, extension);
-    QImageReader reader(QString::fromStdString(file));
-    const int inFile = IsTiffExtension(extension) ? reader.imageCount() : 1;
-    if (inFile <= 1)
-        return PageSetFiles(file);
-    std::vector<ImagePage> images;
-    for (int i = 0; i < inFile; ++i)
-        images.push_back({file, i});
-    return images;
-}
-
-std::unique_ptr<PageSource> OpenImagePages(const std::vector<ImagePage>& pages)
-{
-    return std::make_unique<ImageSource>(pages);
+    return std::make_unique<PageSetSource>(score, options, cancel);
 }

@@ -1,7 +1,8 @@
 // A decoded page as it is stored: one-bit images and pages of pure black and white as 1-bit BMPs,
 // grey pages as 8-bit ones with a grey palette, everything else as 24-bit; transparent parts on
-// white paper.
-#include "import/ScoreImport.h"
+// white paper. Pages are looked at a band of rows at a time, so converting a large page takes
+// little more memory than the page and its bitmap.
+#include "import/PageSources.h"
 
 #include <QImage>
 #include <QPainter>
@@ -18,9 +19,61 @@ inline int Blue(QRgb p) { return p & 0xff; }
 // A scan of near-grey paper may carry a little colour noise; below this it counts as grey.
 constexpr int kGreyTolerance = 8;
 
+// Rows converted at a time (ConversionBytes counts two bands).
+constexpr int kBandRows = 64;
+
+// The page's rows as opaque RGB32, transparent parts laid on white: read in place when the page
+// is RGB32 already, else converted a band at a time.
+class OpaqueRows {
+public:
+    OpaqueRows(const QImage& source, const CancelToken& cancel)
+        : source_(source), cancel_(cancel), direct_(source.format() == QImage::Format_RGB32)
+    {
+    }
+
+    const QRgb* Row(int y)
+    {
+        if (direct_)
+            return reinterpret_cast<const QRgb*>(source_.constScanLine(y));
+        if (band_.isNull() || y < first_ || y >= first_ + band_.height())
+            Load(y - y % kBandRows);
+        return reinterpret_cast<const QRgb*>(band_.constScanLine(y - first_));
+    }
+
+private:
+    void Load(int first)
+    {
+        if (cancel_.Cancelled())
+            throw ImportCancelled{};
+        const int rows = std::min(kBandRows, source_.height() - first);
+        const QRect part(0, first, source_.width(), rows);
+        if (source_.hasAlphaChannel()) {
+            band_ = QImage(part.size(), QImage::Format_RGB32);
+            band_.fill(Qt::white);
+            QPainter painter(&band_);
+            painter.drawImage(QPoint(0, 0), source_, part);
+        } else {
+            band_ = source_.copy(part).convertToFormat(QImage::Format_RGB32);
+        }
+        first_ = first;
+    }
+
+    const QImage& source_;
+    const CancelToken& cancel_;
+    const bool direct_;
+    QImage band_;
+    int first_ = 0;
+};
+
 }   // namespace
 
 Bitmap PageBitmap(const QImage& source)
+{
+    const CancelToken never{};
+    return ConvertPage(source, never);
+}
+
+Bitmap ConvertPage(const QImage& source, const CancelToken& cancel)
 {
     const int width = source.width(), height = source.height();
     Bitmap page;
@@ -48,19 +101,10 @@ Bitmap PageBitmap(const QImage& source)
     }
 
     // Everything else is looked at as opaque RGB, transparent parts laid on white paper.
-    QImage rgb;
-    if (source.hasAlphaChannel()) {
-        rgb = QImage(source.size(), QImage::Format_RGB32);
-        rgb.fill(Qt::white);
-        QPainter painter(&rgb);
-        painter.drawImage(0, 0, source);
-    } else {
-        rgb = source.convertToFormat(QImage::Format_RGB32);
-    }
-
+    OpaqueRows rgb(source, cancel);
     bool grey = true, blackAndWhite = true;
     for (int y = 0; y < height && grey; ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        const QRgb* row = rgb.Row(y);
         for (int x = 0; x < width; ++x) {
             const int r = Red(row[x]), g = Green(row[x]), b = Blue(row[x]);
             if (std::abs(r - g) > kGreyTolerance || std::abs(g - b) > kGreyTolerance ||
@@ -77,7 +121,7 @@ Bitmap PageBitmap(const QImage& source)
         page.SetSizeForOverwrite(width, height, PixelFormat::pf1bit);
         page.SetPalette({RGBQuad{0, 0, 0, 0}, RGBQuad{255, 255, 255, 0}});
         for (int y = 0; y < height; ++y) {
-            const QRgb* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+            const QRgb* in = rgb.Row(y);
             uint8_t* row = page.ScanLine(y);
             std::fill_n(row, (width + 7) / 8, uint8_t(0));
             for (int x = 0; x < width; ++x)
@@ -91,7 +135,7 @@ Bitmap PageBitmap(const QImage& source)
             palette[size_t(i)] = RGBQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
         page.SetPalette(palette);
         for (int y = 0; y < height; ++y) {
-            const QRgb* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+            const QRgb* in = rgb.Row(y);
             uint8_t* row = page.ScanLine(y);
             for (int x = 0; x < width; ++x)
                 row[x] = uint8_t((Red(in[x]) + Green(in[x]) + Blue(in[x]) + 1) / 3);
@@ -99,7 +143,7 @@ Bitmap PageBitmap(const QImage& source)
     } else {
         page.SetSizeForOverwrite(width, height, PixelFormat::pf24bit);
         for (int y = 0; y < height; ++y) {
-            const QRgb* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+            const QRgb* in = rgb.Row(y);
             uint8_t* row = page.ScanLine(y);
             for (int x = 0; x < width; ++x) {
                 row[3 * x] = uint8_t(Blue(in[x]));

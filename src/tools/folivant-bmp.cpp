@@ -1,22 +1,34 @@
 // folivant-bmp: looks at, resizes and turns BMP pages from the command line, with the same
 // resampler and quarter turn the viewer uses, and makes BMP pages of PDF and image scores as the
 // viewer does when it opens them.
+//
+// SIGTERM, SIGINT and SIGHUP end the tool at any moment without leaving its temporary files: the
+// work runs on a thread of its own while the main thread waits for the signals, removes what the
+// work has begun to write, and ends the process. What a kill leaves (a fresh file of a write, an
+// import's hidden folder) carries the tool's mark, and the next run on the same folder removes it.
+#include "core/Files.h"
 #include "imaging/ImgFlip.h"
 #include "imaging/resample.h"
 #include "image/Bitmap.h"
 #include "image/Exception.h"
 #ifdef FOLIVANT_IMPORT
 #include "import/ScoreImport.h"
-
-#include <sys/stat.h>
 #endif
 
+#include <atomic>
 #include <cctype>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
+#include <functional>
 #include <iostream>
+#include <pthread.h>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,7 +47,7 @@ void PrintUsage(std::ostream& out)
            "  folivant-bmp resample FILTER IN OUT WIDTH HEIGHT\n"
            "  folivant-bmp rotate IN OUT N\n"
 #ifdef FOLIVANT_IMPORT
-           "  folivant-bmp import [--dpi N | --screen WIDTHxHEIGHT] FILE OUTDIR\n"
+           "  folivant-bmp import [--dpi N | --screen WIDTHxHEIGHT] [--memory MB] FILE OUTDIR\n"
 #endif
            "\n"
            "info      prints the size and pixel format of a BMP file.\n"
@@ -51,7 +63,7 @@ void PrintUsage(std::ostream& out)
            "          image per page (NAME.png, NAME1.png ...; .jpg, .jpeg, .tif, .tiff too) into BMP pages\n"
            "          NAME.BMP, NAME1.BMP ... in OUTDIR, as the viewer does when it opens FILE. PDF pages are\n"
            "          rendered at N dots per inch, or at what a screen of WIDTHxHEIGHT pixels needs, and by\n"
-           "          default at 300 dpi.\n"
+           "          default at 300 dpi. Decoding takes at most MB megabytes of memory (512 by default).\n"
 #endif
            ;
 }
@@ -124,6 +136,72 @@ Bitmap Load(const std::string& path)
     return b;
 }
 
+// The signals that end the tool. main blocks them before any thread starts, so every thread
+// inherits the block and only WaitForEndSignal ever takes one.
+sigset_t EndSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&set, signal);
+    return set;
+}
+
+// An end signal that came within the time, else 0.
+int WaitForEndSignal(int milliseconds)
+{
+    const sigset_t set = EndSignals();
+    struct timespec wait {};
+    wait.tv_sec = milliseconds / 1000;
+    wait.tv_nsec = long(milliseconds % 1000) * 1000000L;
+    const int signal = ::sigtimedwait(&set, nullptr, &wait);
+    return signal > 0 ? signal : 0;
+}
+
+// Ends the process at once: no static destructor runs, since a thread of the work may still be
+// inside a library whose state they would tear down.
+[[noreturn]] void EndBySignal(int signal)
+{
+    std::cerr << kProgram << ": interrupted\n";
+    std::cerr.flush();
+    ::_exit(128 + signal);
+}
+
+// Runs work on a thread of its own, while this thread waits for an end signal; one that comes
+// removes the fresh files this process has begun in outFolder and ends the process. What killed
+// runs left in outFolder is removed first.
+int RunUntilSignalled(const std::function<int()>& work, const std::string& outFolder)
+{
+    RemoveAbandonedTemporaries(outFolder);
+    std::atomic<bool> done{false};
+    int result = kExitFailure;
+    std::exception_ptr error;
+    std::thread worker([&] {
+        try {
+            result = work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    });
+    while (!done)
+        if (const int signal = WaitForEndSignal(20)) {
+            RemoveOwnTemporaries(outFolder);
+            EndBySignal(signal);
+        }
+    worker.join();
+    if (error)
+        std::rethrow_exception(error);
+    return result;
+}
+
+// The folder a file is written in, as the file's name gives it.
+std::string FolderOf(const std::string& path)
+{
+    const std::string folder = ExtractFilePath(path);
+    return folder.empty() ? std::string("./") : folder;
+}
+
 int Info(const std::vector<std::string>& args)
 {
     if (args.size() != 1)
@@ -160,14 +238,16 @@ int Resample(const std::vector<std::string>& args)
     if (rowBytes * static_cast<uint64_t>(height) > Bitmap::kMaxBytes)
         return UsageError("WIDTH x HEIGHT is larger than a page may be");
 
-    Bitmap source = Load(args[1]);
-    Bitmap destination;
-    destination.SetHeight(height);
-    destination.SetWidth(width);
-    ResampleContext context(OptionsFromEnvironment());
-    ResampleBitmap(source, destination, filter->Kernel, filter->Support, context);
-    destination.SaveToFile(args[2]);
-    return 0;
+    return RunUntilSignalled([&] {
+        Bitmap source = Load(args[1]);
+        Bitmap destination;
+        destination.SetHeight(height);
+        destination.SetWidth(width);
+        ResampleContext context(OptionsFromEnvironment());
+        ResampleBitmap(source, destination, filter->Kernel, filter->Support, context);
+        destination.SaveToFile(args[2]);
+        return 0;
+    }, FolderOf(args[2]));
 }
 
 int Rotate(const std::vector<std::string>& args)
@@ -177,10 +257,12 @@ int Rotate(const std::vector<std::string>& args)
     int turns = 0;
     if (!ParseCount(args[2], 0, 999999999, turns))
         return UsageError("N must be a whole number of quarter turns, 0 or more");
-    Bitmap b = Load(args[0]);
-    ImgRotateTurns(b, turns);   // four turns give the page back unchanged
-    b.SaveToFile(args[1]);
-    return 0;
+    return RunUntilSignalled([&] {
+        Bitmap b = Load(args[0]);
+        ImgRotateTurns(b, turns);   // four turns give the page back unchanged
+        b.SaveToFile(args[1]);
+        return 0;
+    }, FolderOf(args[1]));
 }
 
 #ifdef FOLIVANT_IMPORT
@@ -204,6 +286,11 @@ int Import(const std::vector<std::string>& args)
                 return UsageError("--screen takes WIDTHxHEIGHT in pixels");
             options.screen = ScreenSize{width, height, 1.0};
             options.dpi = 0;
+        } else if (args[i] == "--memory" && i + 1 < args.size()) {
+            int megabytes = 0;
+            if (!ParseCount(args[++i], 16, 1 << 20, megabytes))
+                return UsageError("--memory takes a whole number of megabytes from 16 to 1048576");
+            options.memoryBudget = uint64_t(megabytes) << 20;
         } else {
             files.push_back(args[i]);
         }
@@ -217,15 +304,35 @@ int Import(const std::vector<std::string>& args)
         std::cerr << kProgram << ": " << files[1] << ": not a folder\n";
         return kExitFailure;
     }
-    ImportResult result = ImportScore(files[0], files[1], ImportedScoreName(files[0]), options);
+    RemoveAbandonedTemporaries(files[1]);
+    ApplyImportProcessSettings(options.memoryBudget);
+
+    const std::unique_ptr<ImportTask> task =
+        ImportTask::Start({files[0], files[1], ImportedScoreName(files[0]), options});
+    while (!task->Wait(std::chrono::milliseconds(10)))
+        if (const int signal = WaitForEndSignal(10)) {
+            // The task removes its hidden folder as it stops, or as it gives up a decoder that
+            // does not stop.
+            task->Cancel();
+            task->Wait(ImportTask::kCancelGrace * 2);
+            EndBySignal(signal);
+        }
+    ImportResult result = task->TakeResult();
+    int status = 0;
     if (result.status != ImportResult::Imported || !result.pages->Commit()) {
-        std::cerr << kProgram << ": " << files[0] << ": "
+        const std::string& file = result.error.file.empty() ? files[0] : result.error.file;
+        std::cerr << kProgram << ": " << file << ": "
                   << (result.message.empty() ? kImportWriteFailedMessage : result.message) << "\n";
-        return kExitFailure;
+        status = kExitFailure;
+    } else {
+        for (const std::string& name : result.pages->PageNames())
+            std::cout << name << "\n";
     }
-    for (const std::string& name : result.pages->PageNames())
-        std::cout << name << "\n";
-    return 0;
+    result.pages.reset();
+    std::cout.flush();
+    if (!WaitForImportThreads(std::chrono::seconds(1)))
+        ::_exit(status);
+    return status;
 }
 #endif
 
@@ -233,6 +340,8 @@ int Import(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
+    const sigset_t endSignals = EndSignals();
+    ::pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return UsageError("no command given");

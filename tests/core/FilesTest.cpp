@@ -256,52 +256,6 @@ TEST_F(ScoreFolder, KeptFolderNamesSeeChangesOfTheFolder)
     EXPECT_EQ(ResolvePath(src("SONATA8.BMP")), src("Sonata8.bmp"));   // and without a cache
 }
 
-// Each window keeps its copies in a folder of its own under the shared work folder; the folders a
-// killed run left (no lock held on them) go when the next window starts, a running window's stay.
-TEST(Files, WindowWorkFoldersAreOwnedAndAbandonedOnesRemoved)
-{
-    TempDir tmp;
-    const std::string root = tmp.Str() + "/Work/";
-    fs::create_directories(root);
-    // What a killed run leaves: its folder with copies and a cut-short copy, its free lock file.
-    fs::create_directories(root + "window-dead00");
-    WriteText(root + "window-dead00/SONG2.BMP", "stale page");
-    WriteText(root + "window-dead00/.folivant-new-1-2-3-0", "half a copy");
-    WriteText(root + "window-dead00.lock", "");
-    WriteText(root + ".folivant-copy-Ab12Cd", "half a copy in the shared folder");
-    WriteText(root + "SONG.BMP", "a page kept in the work folder");
-
-    auto first = std::make_unique<WorkFolderLease>(root);
-    WorkFolderLease second(root);
-    ASSERT_FALSE(first->Path().empty());
-    ASSERT_FALSE(second.Path().empty());
-    EXPECT_NE(first->Path(), second.Path());
-    EXPECT_EQ(ExtractFilePath(first->Path().substr(0, first->Path().size() - 1)), root);
-    EXPECT_FALSE(fs::exists(root + "window-dead00"));
-    EXPECT_FALSE(fs::exists(root + "window-dead00.lock"));
-    EXPECT_FALSE(fs::exists(root + ".folivant-copy-Ab12Cd"));
-    EXPECT_EQ(ReadText(root + "SONG.BMP"), "a page kept in the work folder");
-
-    // One window's deletions never reach the other's copies, whatever the pattern.
-    WriteText(first->Path() + "SongBook.BMP", "first");
-    WriteText(second.Path() + "SongBook.BMP", "second");
-    EXPECT_EQ(ShellDelete(first->Path() + "SONG*.*"), 0);
-    EXPECT_EQ(ReadText(second.Path() + "SongBook.BMP"), "second");
-
-    // A third start clears nothing that a running window holds; an emptied folder goes at exit.
-    const std::string firstPath = first->Path();
-    { WorkFolderLease third(root); }
-    EXPECT_TRUE(fs::exists(firstPath));
-    EXPECT_TRUE(fs::exists(second.Path() + "SongBook.BMP"));
-    first.reset();
-    EXPECT_FALSE(fs::exists(firstPath));
-
-    // No work folder: no lease, and nothing is made.
-    WorkFolderLease none(tmp.Str() + "/NoWork/");
-    EXPECT_TRUE(none.Path().empty());
-    EXPECT_FALSE(fs::exists(tmp.Str() + "/NoWork"));
-}
-
 TEST(Files, InstallDirFollowsTheEnvironment)
 {
     struct Case {

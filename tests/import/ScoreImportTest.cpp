@@ -1,15 +1,20 @@
 // Importing PDF files, TIFF files of several images and image page sets into BMP pages.
 #include "import/ScoreImport.h"
 
+#include "HostileFiles.h"
+
 #include "support/ScoreFiles.h"
 #include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <tiffio.h>
 
 namespace fs = std::filesystem;
 
@@ -35,7 +40,7 @@ bool Near(const RGBQuad& c, const QColor& q)
 
 class ScoreImportTest : public ::testing::Test {
 protected:
-    ImportResult Import(const std::string& file, const ImportProgress& progress = {})
+    ImportResult Import(const std::string& file, const std::function<bool(int, int)>& progress = {})
     {
         ImportOptions options;
         options.dpi = 100;
@@ -142,22 +147,26 @@ TEST_F(ScoreImportTest, BadInputFailsWithItsMessageAndLeavesNothing)
         std::string file;
         std::vector<uint8_t> bytes;   // empty: the file is already there
         const char* message;
+        ImportFailure kind;
+        int page;
     };
     const Case cases[] = {
-        {"not a PDF", "junk.pdf", {'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n', 'x'}, kImportDamagedMessage},
+        {"not a PDF", "junk.pdf", {'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n', 'x'}, kImportDamagedMessage,
+         ImportFailure::Damaged, 0},
         {"locked PDF", "locked.pdf",
          HandMadePdf({catalogue, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page,
                       "<< /Filter /Standard /V 1 /R 2 /P -4 /O <" + std::string(64, 'a') + "> /U <" +
                           std::string(64, 'b') + "> >>"},
                      "/Encrypt 4 0 R /ID [<0123456789abcdef0123456789abcdef><0123456789abcdef0123456789abcdef>]"),
-         kImportLockedMessage},
+         kImportLockedMessage, ImportFailure::Locked, 0},
         {"PDF without pages", "empty.pdf", HandMadePdf({catalogue, "<< /Type /Pages /Kids [] /Count 0 >>"}),
-         kImportNoPagesMessage},
-        {"truncated PNG", "cut.png", truncatedPng, kImportDamagedMessage},
-        {"truncated TIFF", "cut.tif", truncatedTiff, kImportDamagedMessage},
-        {"image wider than a page may be", "wide.png", {}, kImportTooLargeMessage},
-        {"TIFF compression nobody decodes", "odd.tiff", SolidTiff({kColour}, 8, 8, 40000), kImportUnsupportedMessage},
-        {"missing file", "absent.png", {}, kImportDamagedMessage},
+         kImportNoPagesMessage, ImportFailure::NoPages, 0},
+        {"truncated PNG", "cut.png", truncatedPng, kImportDamagedMessage, ImportFailure::Damaged, 1},
+        {"truncated TIFF", "cut.tif", truncatedTiff, kImportDamagedMessage, ImportFailure::Damaged, 1},
+        {"image wider than a page may be", "wide.png", {}, kImportTooLargeMessage, ImportFailure::PageTooLarge, 1},
+        {"TIFF compression nobody decodes", "odd.tiff", SolidTiff({kColour}, 8, 8, 40000), kImportUnsupportedMessage,
+         ImportFailure::Unsupported, 1},
+        {"missing file", "absent.png", {}, kImportDamagedMessage, ImportFailure::Unreadable, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +177,9 @@ TEST_F(ScoreImportTest, BadInputFailsWithItsMessageAndLeavesNothing)
         ImportResult result = Import(path);
         EXPECT_EQ(result.status, ImportResult::Failed);
         EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(result.error.kind, c.kind);
+        EXPECT_EQ(result.error.page, c.page);
+        EXPECT_EQ(result.error.file, path);
         EXPECT_FALSE(result.pages);
         EXPECT_TRUE(EntryNames(work.Str()).empty());
         EXPECT_EQ(FileContents(scores.Str()), before);
@@ -176,15 +188,17 @@ TEST_F(ScoreImportTest, BadInputFailsWithItsMessageAndLeavesNothing)
 
 TEST_F(ScoreImportTest, CancellingLeavesNothingBehind)
 {
-    const std::string pdf = scores.File("Long.pdf");
-    WriteColourPdf(pdf, std::vector<QColor>(12, kColour), QSizeF(288, 288));
+    // A page that takes hours to draw: the import is still running when it is cancelled.
+    const std::string pdf = scores.File("Slow.pdf");
+    WriteFileBytes(pdf, NestedFormsPdf(9, 10));
     int calls = 0;
     ImportResult result = Import(pdf, [&calls](int done, int total) {
-        EXPECT_EQ(total, 12);
-        EXPECT_LE(done, total);
+        EXPECT_TRUE(total == 0 || total == 1) << total;   // 0 while the pages are counted
+        EXPECT_EQ(done, 0);
         return ++calls < 2;
     });
     EXPECT_EQ(result.status, ImportResult::Cancelled);
+    EXPECT_EQ(calls, 2);
     EXPECT_FALSE(result.pages);
     EXPECT_TRUE(EntryNames(work.Str()).empty());
 }
@@ -236,4 +250,110 @@ TEST(ImportTool, WritesThePagesIntoTheFolderAndReportsBadInput)
     EXPECT_TRUE(errors.contains(QString::fromUtf8(kImportDamagedMessage)));
     EXPECT_EQ(run({"import", QString::fromStdString(pdf)}, text, errors), 2);
     EXPECT_EQ(EntryNames(out.Str()).size(), 2u);
+}
+
+// A scan of grey paper carries a little colour noise: channels up to 8 levels apart still make a
+// grey page, 9 apart a colour one.
+TEST(PageDepth, GreyToleranceTellsGreyScansFromColourPages)
+{
+    struct Case {
+        const char* name;
+        std::function<QRgb(int x, int y)> pixel;
+        PixelFormat format;
+    };
+    const Case cases[] = {
+        {"black and white", [](int x, int y) { return (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0); },
+         PixelFormat::pf1bit},
+        {"grey with up to 4 levels of noise in each channel",
+         [](int x, int y) {
+             const int v = 100 + 10 * (x % 8), n = (x * 7 + y * 3) % 9 - 4, m = (x + 2 * y) % 9 - 4;
+             return qRgb(v + n, v - n, v + m);
+         },
+         PixelFormat::pf8bit},
+        {"colour 9 levels from grey", [](int x, int) { return qRgb(120 + x, 129 + x, 120 + x); }, PixelFormat::pf24bit},
+    };
+    for (const Case& c : cases) {
+        QImage image(16, 16, QImage::Format_RGB32);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                image.setPixel(x, y, c.pixel(x, y));
+        EXPECT_EQ(PageBitmap(image).GetPixelFormat(), c.format) << c.name;
+    }
+}
+
+// A TIFF's orientation tag says how its rows lie; the page is stored as it is meant to be seen,
+// for the images read a row at a time (grey) and through libtiff's RGBA reader (colour) alike.
+TEST_F(ScoreImportTest, TiffPagesAreTurnedByTheirOrientation)
+{
+    constexpr int W = 3, H = 2;
+    auto value = [](int x, int y) { return 20 + 30 * (y * W + x); };
+    // Where the pixel seen at (x, y) is stored, for each orientation.
+    auto stored = [](int orientation, int x, int y) -> std::pair<int, int> {
+        switch (orientation) {
+        case 2: return {W - 1 - x, y};
+        case 3: return {W - 1 - x, H - 1 - y};
+        case 4: return {x, H - 1 - y};
+        case 5: return {y, x};
+        case 6: return {y, H - 1 - x};
+        case 7: return {W - 1 - y, H - 1 - x};
+        case 8: return {W - 1 - y, x};
+        default: return {x, y};
+        }
+    };
+    for (const bool colour : {false, true})
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE((colour ? "colour, orientation " : "grey, orientation ") + std::to_string(orientation));
+            const std::string path = scores.File("Turned.tif");
+            TIFF* tiff = TIFFOpen(path.c_str(), "w");
+            ASSERT_TRUE(tiff);
+            TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(W));
+            TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(H));
+            TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+            TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(colour ? 3 : 1));
+            TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, colour ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+            TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(orientation));
+            for (int y = 0; y < H; ++y) {
+                std::vector<uint8_t> row;
+                for (int x = 0; x < W; ++x) {
+                    row.push_back(uint8_t(value(x, y)));
+                    if (colour)
+                        row.insert(row.end(), {uint8_t(255 - value(x, y)), uint8_t(value(x, y) / 2)});
+                }
+                TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0);
+            }
+            TIFFClose(tiff);
+
+            ImportResult result = Import(path);
+            ASSERT_EQ(result.status, ImportResult::Imported) << result.message;
+            ASSERT_TRUE(result.pages->Commit());
+            const Bitmap page = LoadBitmap(work.File("SCORE.BMP"));
+            const bool turned = orientation >= 5;
+            ASSERT_EQ(page.Width(), turned ? H : W);
+            ASSERT_EQ(page.Height(), turned ? W : H);
+            for (int y = 0; y < page.Height(); ++y)
+                for (int x = 0; x < page.Width(); ++x) {
+                    const auto [sx, sy] = stored(orientation, x, y);
+                    const RGBQuad c = page.PixelColor(x, y);
+                    EXPECT_EQ(c.Red, value(sx, sy)) << x << "," << y;
+                    if (colour) {
+                        EXPECT_EQ(c.Green, 255 - value(sx, sy)) << x << "," << y;
+                    }
+                }
+            result.pages.reset();
+            fs::remove(work.File("SCORE.BMP"));
+        }
+}
+
+// Qt's image readers refuse on their own an image past their allocation limit: such a page is too
+// large for the memory allowed, never a damaged one, whatever the limit is set to.
+TEST_F(ScoreImportTest, APagePastQtsAllocationLimitIsTooLargeNotDamaged)
+{
+    WriteFileBytes(scores.File("Big.png"), PngHeaderBomb(5000, 5000, 8, 0));   // 25 MB decoded
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(16);
+    ImportResult result = Import(scores.File("Big.png"));
+    QImageReader::setAllocationLimit(limit);
+    EXPECT_EQ(result.status, ImportResult::Failed);
+    EXPECT_EQ(result.error.kind, ImportFailure::OverMemoryBudget);
+    EXPECT_EQ(result.error.page, 1);
 }

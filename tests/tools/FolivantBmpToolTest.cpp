@@ -7,6 +7,7 @@
 
 #include "support/BmpBytes.h"
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -37,15 +38,31 @@ std::string ToolPath()
     return (self.parent_path().parent_path() / "src" / "tools" / "folivant-bmp").string();
 }
 
+// Whether the tool runs a thread besides its main one: its work thread, started once the end
+// signals are blocked.
+bool WorkThreadStarted(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stoi(line.substr(8)) >= 2;
+    return false;
+}
+
 struct ToolRun {
     int exitCode = -1;   // -2: killed after a minute without ending
     std::string out, err;
     long maxRssKb = 0;   // the tool's peak memory
+    double afterSignal = 0;   // seconds from the signal to the end
 };
 
 // Runs the tool with its output in files. fileSizeLimit, when given, is the largest file the tool
-// may write (as on a nearly full disk: a longer write fails).
-ToolRun RunTool(const TempDir& dir, const std::vector<std::string>& args, rlim_t fileSizeLimit = 0)
+// may write (as on a nearly full disk: a longer write fails); signal, when given, is sent to it
+// signalAfterMs after its start, once it has started its work thread (before, it has not taken
+// the end signals in hand yet).
+ToolRun RunTool(const TempDir& dir, const std::vector<std::string>& args, rlim_t fileSizeLimit = 0, int signal = 0,
+                int signalAfterMs = 0)
 {
     const std::string tool = ToolPath();
     std::vector<char*> argv;
@@ -80,8 +97,17 @@ ToolRun RunTool(const TempDir& dir, const std::vector<std::string>& args, rlim_t
         int status = 0;
         struct rusage usage {};
         pid_t done = 0;
-        for (int waited = 0; (done = ::wait4(pid, &status, WNOHANG, &usage)) == 0 && waited < 60000; waited += 10)
+        std::chrono::steady_clock::time_point signalled{};
+        for (int waited = 0; (done = ::wait4(pid, &status, WNOHANG, &usage)) == 0 && waited < 60000; waited += 10) {
+            if (signal != 0 && waited >= signalAfterMs && signalled.time_since_epoch().count() == 0 &&
+                WorkThreadStarted(pid)) {
+                ::kill(pid, signal);
+                signalled = std::chrono::steady_clock::now();
+            }
             ::usleep(10000);
+        }
+        if (signalled.time_since_epoch().count() != 0)
+            run.afterSignal = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
         if (done == 0) {   // a hang: end it so the test can report it
             ::kill(pid, SIGKILL);
             ::wait4(pid, &status, 0, &usage);
@@ -294,4 +320,38 @@ TEST_F(FolivantBmpTool, ManualPageHasEveryCommandAndOptionOfTheUsage)
         }
     }
     EXPECT_GE(commands, 5);
+}
+
+// SIGTERM, SIGINT or SIGHUP in the middle of a long resize ends the tool at once, and what it had
+// begun to write goes with it.
+TEST_F(FolivantBmpTool, EndSignalsEndItPromptlyLeavingNothing)
+{
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const ToolRun run =
+            RunTool(dir_, {"resample", "Lanczos3", dir_.File("page.bmp"), dir_.File("big.bmp"), "9000", "9000"}, 0,
+                    signal, 300);
+        EXPECT_EQ(run.exitCode, 128 + signal) << run.err;
+        EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+        EXPECT_LT(run.afterSignal, 1.0) << signal;
+        EXPECT_EQ(EntryNames(dir_.Str()), (std::set<std::string>{"broken.bmp", "page.bmp", "stderr.txt", "stdout.txt"}));
+    }
+}
+
+// A rotate killed while it wrote leaves a fresh file named for its process; the next run on that
+// folder removes it, and leaves a running process's alone.
+TEST_F(FolivantBmpTool, TheNextRunRemovesTheFreshFileAKilledRunLeft)
+{
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string killed = ".folivant-new-" + std::to_string(ended) + "-0-1f2e-0";
+    const std::string running = ".folivant-new-" + std::to_string(::getpid()) + "-0-1f2e-0";
+    WriteFileBytes(dir_.File(killed), {'B', 'M'});
+    WriteFileBytes(dir_.File(running), {'B', 'M'});
+    const ToolRun run = RunTool(dir_, {"rotate", dir_.File("page.bmp"), dir_.File("turned.bmp"), "1"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.File(killed)));
+    EXPECT_TRUE(std::filesystem::exists(dir_.File(running)));
+    EXPECT_TRUE(std::filesystem::exists(dir_.File("turned.bmp")));
 }

@@ -1,0 +1,294 @@
+// An import from start to end, on the job's own thread: the score file is opened, its pages
+// counted and measured from their headers (no page is decoded before every page is known to fit
+// the page limits, the memory budget and the disk), then decoding threads make the pages into the
+// hidden folder, as many at a time as the memory budget allows. The first page that fails stops
+// the others; a cancel stops them all.
+#include "import/ImportJob.h"
+
+#include "core/WorkFolders.h"
+#include "image/Exception.h"
+#include "image/FileReplace.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <malloc.h>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+std::string PageFileName(const std::string& name, int index)
+{
+    return name + (index == 0 ? std::string() : std::to_string(index)) + ".BMP";
+}
+
+std::string WithSlash(const std::string& folder)
+{
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+// A page this large leaves its memory to the process when it is done: each decoding thread's
+// allocator would otherwise keep what its largest page took, and the threads together would hold
+// far more than the budget.
+constexpr uint64_t kGiveBackAfterBytes = uint64_t(16) << 20;
+
+bool FreeSpace(const std::string& folder, const ImportOptions& options, DiskSpace& space)
+{
+    return options.diskSpace ? options.diskSpace(folder, space) : QueryDiskSpace(folder, space);
+}
+
+// Memory the decoding threads share: a page is decoded once its share is free.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(uint64_t total) : free_(total) {}
+
+    // Waits until bytes are free and takes them; raises ImportCancelled when stopped meanwhile.
+    void Take(uint64_t bytes, const CancelToken& stop)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (free_ < bytes) {
+            if (stop.Cancelled())
+                throw ImportCancelled{};
+            freed_.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        free_ -= bytes;
+    }
+    void Give(uint64_t bytes)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        free_ += bytes;
+        freed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    uint64_t free_;
+};
+
+// A page's share of the budget, for as long as the page is being made.
+class BudgetShare {
+public:
+    BudgetShare(MemoryBudget& budget, uint64_t bytes, const CancelToken& stop) : budget_(budget), bytes_(bytes)
+    {
+        budget_.Take(bytes_, stop);
+    }
+    ~BudgetShare() { budget_.Give(bytes_); }
+    BudgetShare(const BudgetShare&) = delete;
+    BudgetShare& operator=(const BudgetShare&) = delete;
+
+private:
+    MemoryBudget& budget_;
+    uint64_t bytes_;
+};
+
+// Refuses the pages when the destination's disk cannot hold what they will likely take with the
+// reserve left free.
+void CheckDiskForAll(const std::vector<PagePlan>& plans, const std::string& folder, const ImportOptions& options)
+{
+    DiskSpace space;
+    if (!FreeSpace(folder, options, space))
+        return;   // no such folder: making the hidden folder fails and says so
+    uint64_t estimate = 0;
+    for (const PagePlan& plan : plans)
+        estimate += PageFileBytes(plan.width, plan.height, plan.likelyBits);
+    if (estimate + DiskReserve(space.total) > space.available)
+        throw PageFailure{ImportFailure::DiskFull, 0};
+}
+
+// Decodes, converts and writes the pages on several threads.
+class PageWriter {
+public:
+    PageWriter(ImportJob& job, const ScoreFile& score, const std::vector<PagePlan>& plans, std::string staging,
+               std::vector<std::string> names)
+        : job_(job), options_(job.request.options), score_(score), plans_(plans), staging_(std::move(staging)),
+          names_(std::move(names)), budget_(options_.memoryBudget), fileMode_(DefaultFileMode())
+    {
+    }
+
+    // Raises the first page's failure, or ImportCancelled.
+    void Run()
+    {
+        const int cores = options_.threads > 0 ? options_.threads : int(std::thread::hardware_concurrency());
+        const int threads = std::max(1, std::min(cores, int(plans_.size())));
+        std::vector<std::thread> workers;
+        try {
+            for (int t = 0; t < threads; ++t)
+                workers.emplace_back([this] {
+                    const ImportThreadCount counted;
+                    Work();
+                });
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started do the work.
+            if (workers.empty())
+                throw;
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        if (failure_)
+            throw *failure_;
+        if (job_.stop.Cancelled())
+            throw ImportCancelled{};
+    }
+
+private:
+    void Work()
+    {
+        int index = -1;
+        try {
+            const std::unique_ptr<PageSource> source = OpenPages(score_, options_, job_.stop);
+            while ((index = next_++) < int(plans_.size()) && !job_.stop.Cancelled())
+                Write(*source, index);
+        } catch (const PageFailure& failure) {
+            Fail(failure);
+        } catch (const ImportCancelled&) {
+        } catch (const std::bad_alloc&) {
+            Fail({ImportFailure::OverMemoryBudget, index + 1});
+        } catch (const EInvalidGraphic&) {   // the bitmap's own page limits
+            Fail({ImportFailure::PageTooLarge, index + 1});
+        } catch (const std::exception&) {   // whatever else a page raises fails the page, not the program
+            Fail({ImportFailure::Damaged, index + 1});
+        }
+    }
+
+    void Write(PageSource& source, int index)
+    {
+        const PagePlan& plan = plans_[size_t(index)];
+        Make(source, index, plan);
+#ifdef __GLIBC__
+        if (plan.decodeBytes >= kGiveBackAfterBytes)
+            ::malloc_trim(0);
+#endif
+        ++job_.done;
+        job_.Report();
+    }
+
+    void Make(PageSource& source, int index, const PagePlan& plan)
+    {
+        const BudgetShare share(budget_, plan.decodeBytes, job_.stop);
+        Bitmap page = ConvertPage(source.Decode(index, plan), job_.stop);
+        const uint64_t bytes = PageFileBytes(page.Width(), page.Height(), page.BitsPerPixel());
+        {
+            // One page is written at a time: each write sees the space the one before it left.
+            std::lock_guard<std::mutex> lock(writeMutex_);
+            if (job_.stop.Cancelled())
+                throw ImportCancelled{};
+            if (!HasRoomFor(bytes))
+                throw PageFailure{ImportFailure::DiskFull, index + 1};
+            // Pages in the hidden folder can always be made again: they are not flushed one by one.
+            const std::vector<uint8_t> file = page.SaveToMemory();
+            ReplacementFile out(staging_ + names_[size_t(index)]);
+            if (!out.Write(file.data(), file.size()) || !out.Commit(fileMode_, false))
+                throw PageFailure{HasRoomFor(bytes) ? ImportFailure::WriteFailed : ImportFailure::DiskFull, index + 1};
+        }
+    }
+
+    bool HasRoomFor(uint64_t bytes) const
+    {
+        DiskSpace space;
+        return !FreeSpace(staging_, options_, space) || bytes + DiskReserve(space.total) <= space.available;
+    }
+
+    void Fail(const PageFailure& failure)
+    {
+        {
+            std::lock_guard<std::mutex> lock(failureMutex_);
+            if (!failure_)
+                failure_ = failure;
+        }
+        job_.stop.Cancel();
+    }
+
+    ImportJob& job_;
+    const ImportOptions& options_;
+    const ScoreFile& score_;
+    const std::vector<PagePlan>& plans_;
+    const std::string staging_;
+    const std::vector<std::string> names_;
+    MemoryBudget budget_;
+    const mode_t fileMode_;
+    std::atomic<int> next_{0};
+    std::mutex writeMutex_, failureMutex_;
+    std::optional<PageFailure> failure_;
+};
+
+}   // namespace
+
+void ImportJob::SetStaging(std::shared_ptr<TemporaryFolder> folder)
+{
+    std::lock_guard<std::mutex> lock(stagingMutex_);
+    staging_ = std::move(folder);
+}
+
+void ImportJob::RemoveStaging()
+{
+    std::shared_ptr<TemporaryFolder> folder;
+    {
+        std::lock_guard<std::mutex> lock(stagingMutex_);
+        folder = staging_;
+    }
+    if (folder)
+        folder->Remove();
+}
+
+ImportResult RunImport(ImportJob& job)
+{
+    const ImportRequest& request = job.request;
+    const ImportOptions& options = request.options;
+    const std::string destination = WithSlash(request.folder);
+    ImportResult result;
+    ScoreFile score;
+    try {
+        job.Report();
+        score = OpenScoreFile(request.file, options, job.stop);
+        std::vector<PagePlan> plans;
+        {
+            const std::unique_ptr<PageSource> pages = OpenPages(score, options, job.stop);
+            const int count = pages->Count();
+            if (count <= 0)
+                throw PageFailure{ImportFailure::NoPages, 0};
+            job.total = count;
+            job.Report();
+            for (int i = 0; i < count; ++i) {
+                plans.push_back(pages->Plan(i));
+                if (plans.back().decodeBytes > options.memoryBudget)
+                    throw PageFailure{ImportFailure::OverMemoryBudget, i + 1};
+            }
+        }
+        CheckDiskForAll(plans, destination, options);
+        std::shared_ptr<TemporaryFolder> staging = TemporaryFolder::Create(destination);
+        if (!staging)
+            throw PageFailure{ImportFailure::WriteFailed, 0};
+        job.SetStaging(staging);
+        std::vector<std::string> names;
+        for (int i = 0; i < int(plans.size()); ++i)
+            names.push_back(PageFileName(request.name, i));
+        job.phase = ImportProgress::Writing;
+        job.Report();
+        PageWriter(job, score, plans, staging->Path(), names).Run();
+        result.status = ImportResult::Imported;
+        result.pages = std::make_unique<StagedScore>(staging, destination, names);
+    } catch (const PageFailure& failure) {
+        result.error.kind = failure.kind;
+        result.error.page = failure.page;
+        const bool pageFile = score.kind == ScoreFile::PageSet && failure.page >= 1 &&
+                              size_t(failure.page) <= score.pages.size();
+        result.error.file = pageFile ? score.pages[size_t(failure.page - 1)] : request.file;
+    } catch (const ImportCancelled&) {
+        result.status = ImportResult::Cancelled;
+    } catch (const std::bad_alloc&) {
+        result.error = {ImportFailure::OverMemoryBudget, 0, request.file};
+    } catch (const std::exception&) {
+        result.error = {ImportFailure::Damaged, 0, request.file};
+    }
+    if (job.cancelled) {
+        result = ImportResult();
+        result.status = ImportResult::Cancelled;
+    } else if (result.status == ImportResult::Failed) {
+        result.message = ImportFailureText(result.error);
+    }
+    job.SetStaging(nullptr);
+    return result;
+}
