@@ -23,7 +23,7 @@ public:
 };
 
 // What went wrong with an import, for the window to say in its own words.
-enum class ImportFailure {
+enum class OpenFailure {
     Unsupported,   // not a kind of file the program reads
     Damaged,       // the file (or one of its pages) cannot be decoded
     Locked,        // a PDF that needs a password
@@ -37,7 +37,7 @@ enum class ImportFailure {
 struct ImportOutcome {
     enum class Status { Imported, Cancelled, Failed };
     Status status = Status::Failed;
-    ImportFailure failure = ImportFailure::Damaged;   // for Failed
+    OpenFailure failure = OpenFailure::Damaged;   // for Failed
     std::string file;                                 // the file the failure is about
     int page = 0;                                     // for Failed: the page it is about, 0: none
     std::unique_ptr<StagedPages> pages;               // for Imported

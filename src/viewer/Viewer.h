@@ -111,7 +111,7 @@ struct Effect {
     Kind kind = Kind::Beep;
     MessageKind message = MessageKind::Error;
     std::string detail;
-    ImportFailure importFailure = ImportFailure::Damaged;
+    OpenFailure importFailure = OpenFailure::Damaged;
     int page = 0;
     bool reclaimFocus = false;
     Command command = Command::OpenScore;

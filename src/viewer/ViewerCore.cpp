@@ -171,7 +171,7 @@ void ViewerCore::Message(MessageKind kind, const std::string& detail)
 
 void ViewerCore::ReportError(const std::string& text) { Message(MessageKind::Error, text); }
 
-void ViewerCore::ReportImportFailure(ImportFailure failure, const std::string& file, int page)
+void ViewerCore::ReportImportFailure(OpenFailure failure, const std::string& file, int page)
 {
     Effect e;
     e.kind = Effect::Kind::Message;

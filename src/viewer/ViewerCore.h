@@ -78,7 +78,7 @@ public:
     void WarningBeep();   // the same, when the warning option is on
     void Message(MessageKind kind, const std::string& detail = std::string());
     void ReportError(const std::string& text);
-    void ReportImportFailure(ImportFailure failure, const std::string& file, int page);
+    void ReportImportFailure(OpenFailure failure, const std::string& file, int page);
     void Ask(Effect::Kind kind);
     void OpenDocument(const std::string& path);
     void WindowCommand(Command command);

@@ -12,24 +12,24 @@ const char* const kRecordingFilter =
 
 namespace {
 
-const char* ImportFailureText(ImportFailure failure)
+const char* ImportFailureText(OpenFailure failure)
 {
     switch (failure) {
-    case ImportFailure::Unsupported:
+    case OpenFailure::Unsupported:
         return "악보 파일이 이 프로그램이 읽을 수 없는 압축 방식을 씁니다.";
-    case ImportFailure::Damaged:
+    case OpenFailure::Damaged:
         return "악보 파일을 읽을 수 없습니다. 파일이 손상되었거나 잘렸습니다.";
-    case ImportFailure::Locked:
+    case OpenFailure::Locked:
         return "암호로 보호된 PDF 파일은 열 수 없습니다.";
-    case ImportFailure::NoPages:
+    case OpenFailure::NoPages:
         return "PDF 파일에 페이지가 없습니다.";
-    case ImportFailure::TooLarge:
+    case OpenFailure::TooLarge:
         return "악보의 페이지가 너무 커서 열 수 없습니다.";
-    case ImportFailure::WriteFailed:
+    case OpenFailure::WriteFailed:
         return "작업 폴더에 악보 페이지를 쓸 수 없습니다.";
-    case ImportFailure::NotAFile:
+    case OpenFailure::NotAFile:
         return "악보 파일이 보통 파일이 아니어서 열 수 없습니다.";
-    case ImportFailure::NoSpace:
+    case OpenFailure::NoSpace:
         return "작업 폴더가 있는 디스크에 빈 공간이 모자라 악보 페이지를 쓸 수 없습니다.";
     }
     return "악보 파일을 읽을 수 없습니다.";

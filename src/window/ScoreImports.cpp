@@ -17,20 +17,32 @@ private:
 
 }   // namespace
 
-ImportFailure ImportFailureOf(const std::string& message)
+// The import's own kinds, as the viewer tells them to the musician.
+OpenFailure OpenFailureOf(ImportFailure kind)
 {
-    const struct {
-        const char* text;
-        ImportFailure failure;
-    } kinds[] = {
-        {kImportDamagedMessage, ImportFailure::Damaged},     {kImportLockedMessage, ImportFailure::Locked},
-        {kImportNoPagesMessage, ImportFailure::NoPages},     {kImportTooLargeMessage, ImportFailure::TooLarge},
-        {kImportUnsupportedMessage, ImportFailure::Unsupported}, {kImportWriteFailedMessage, ImportFailure::WriteFailed},
-    };
-    for (const auto& kind : kinds)
-        if (message == kind.text)
-            return kind.failure;
-    return ImportFailure::Damaged;
+    switch (kind) {
+    case ImportFailure::NotRegularFile:
+        return OpenFailure::NotAFile;
+    case ImportFailure::FileTooLarge:
+    case ImportFailure::PageTooLarge:
+    case ImportFailure::OverMemoryBudget:
+        return OpenFailure::TooLarge;
+    case ImportFailure::Locked:
+        return OpenFailure::Locked;
+    case ImportFailure::NoPages:
+        return OpenFailure::NoPages;
+    case ImportFailure::Unsupported:
+        return OpenFailure::Unsupported;
+    case ImportFailure::DiskFull:
+        return OpenFailure::NoSpace;
+    case ImportFailure::WriteFailed:
+        return OpenFailure::WriteFailed;
+    case ImportFailure::None:
+    case ImportFailure::Unreadable:
+    case ImportFailure::Damaged:
+        break;
+    }
+    return OpenFailure::Damaged;
 }
 
 ScoreImports::ScoreImports(ImportOptions options) : options_(options) {}
@@ -65,7 +77,8 @@ ImportOutcome ScoreImports::Run(const std::string& file, const std::string& work
         break;
     case ImportResult::Failed:
         outcome.status = ImportOutcome::Status::Failed;
-        outcome.failure = ImportFailureOf(result.message);
+        outcome.failure = OpenFailureOf(result.error.kind);
+        outcome.page = result.error.page;
         break;
     }
     return outcome;

@@ -46,5 +46,5 @@ private:
     QObject context_;   // the done callbacks go with it
 };
 
-// What went wrong, as a kind, for an import library message.
-ImportFailure ImportFailureOf(const std::string& message);
+// What went wrong, in the viewer's kinds, for one of the import library's.
+OpenFailure OpenFailureOf(ImportFailure kind);

@@ -17,7 +17,7 @@ class FakeImporter : public ScoreImporter {
 public:
     // A file named *.pdf imports as `pages` fixture pages of PageColour(1..pages), 40 x 30.
     int pages = 3;
-    std::optional<ImportFailure> failWith;   // the import fails so
+    std::optional<OpenFailure> failWith;   // the import fails so
     bool cancel = false;                     // the progress window is cancelled at once
     std::vector<std::pair<std::string, bool>> calls;   // file, cancellable
 

@@ -368,12 +368,12 @@ TEST_F(OpeningTest, CancelledAndFailedImportsKeepTheOpenScore)
     EXPECT_TRUE(messages.empty());
 
     importer.cancel = false;
-    importer.failWith = ImportFailure::NoPages;
+    importer.failWith = OpenFailure::NoPages;
     ClearRecords();
     Open(ScoresDir() + "Empty.pdf");
     ASSERT_EQ(effects.size(), 2u);   // the question for the file, then the message
     EXPECT_EQ(effects[1].message, MessageKind::ImportFailed);
-    EXPECT_EQ(effects[1].importFailure, ImportFailure::NoPages);
+    EXPECT_EQ(effects[1].importFailure, OpenFailure::NoPages);
     EXPECT_EQ(effects[1].detail, ScoresDir() + "Empty.pdf");
     EXPECT_EQ(FileContents(Work()), copies);
     Press(PageAction::NextPage);
