@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
-#include <QImageReader>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -105,9 +104,6 @@ int RunViewer(char* programName, const std::string& scoreFile)
     // Dialogs that are not on screen are no reason to go on; only the main window ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallKoreanQtTranslations();
-    // Qt's image readers may allocate as much as the largest page the import takes; the import
-    // checks its page limits before decoding.
-    QImageReader::setAllocationLimit(2048);
     CatchCloseRequests();
 
     const std::string installDir = InstallDir();
@@ -116,6 +112,7 @@ int RunViewer(char* programName, const std::string& scoreFile)
     QtServices services;
     ImportOptions importOptions;
     importOptions.screen = PrimaryScreenSize();
+    ApplyImportProcessSettings(importOptions.memoryBudget);
     ScoreImports importer(importOptions);
     ViewerOptions options;
     options.installDir = installDir;

@@ -32,6 +32,7 @@ enum class OpenFailure {
     WriteFailed,   // the pages could not be written to the work folder
     NotAFile,      // not a regular file (a FIFO, a device, a folder)
     NoSpace,       // the work folder's file system cannot hold the pages
+    Unreadable,    // the file (or a page file) is missing or may not be read
 };
 
 struct ImportOutcome {

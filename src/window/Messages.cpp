@@ -31,6 +31,8 @@ const char* ImportFailureText(OpenFailure failure)
         return "악보 파일이 보통 파일이 아니어서 열 수 없습니다.";
     case OpenFailure::NoSpace:
         return "작업 폴더가 있는 디스크에 빈 공간이 모자라 악보 페이지를 쓸 수 없습니다.";
+    case OpenFailure::Unreadable:
+        return "악보 파일이 없거나 읽을 권한이 없습니다.";
     }
     return "악보 파일을 읽을 수 없습니다.";
 }

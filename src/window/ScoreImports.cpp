@@ -37,8 +37,9 @@ OpenFailure OpenFailureOf(ImportFailure kind)
         return OpenFailure::NoSpace;
     case ImportFailure::WriteFailed:
         return OpenFailure::WriteFailed;
-    case ImportFailure::None:
     case ImportFailure::Unreadable:
+        return OpenFailure::Unreadable;
+    case ImportFailure::None:
     case ImportFailure::Damaged:
         break;
     }
@@ -79,6 +80,8 @@ ImportOutcome ScoreImports::Run(const std::string& file, const std::string& work
         outcome.status = ImportOutcome::Status::Failed;
         outcome.failure = OpenFailureOf(result.error.kind);
         outcome.page = result.error.page;
+        if (!result.error.file.empty())
+            outcome.file = result.error.file;
         break;
     }
     return outcome;

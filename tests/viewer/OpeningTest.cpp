@@ -3,6 +3,7 @@
 #include "viewer/ModelFixture.h"
 
 #include "core/Files.h"
+#include "core/WorkFolders.h"
 
 #include <filesystem>
 #include <set>
@@ -470,12 +471,14 @@ TEST_F(OpeningTest, MusicFindsTheRecordingOrAsksForOne)
 
 namespace {
 
-// A killed run left its folder with stale pages and a cut-short copy: the next viewer clears it,
-// and a shorter score of the same name ends where it ends.
+// A killed run left its folder (marked by its free lock) with stale pages and a cut-short copy:
+// the next viewer clears it, and a shorter score of the same name ends where it ends.
 TEST_F(OpeningTest, NextStartClearsWhatAKilledRunLeft)
 {
     const std::string dead = Home() + "Work/window-K1lled/";
     fs::create_directories(dead);
+    const std::string mark = kWindowFolderMark;
+    WriteFileBytes(Home() + "Work/window-K1lled.lock", std::vector<uint8_t>(mark.begin(), mark.end()));
     for (const char* name : {"SONG.BMP", "SONG1.BMP", "SONG2.BMP", "SONG3.BMP"})
         WritePage(dead + name, 9);
     WriteFileBytes(dead + ".folivant-new-123-0-abc-0", {1, 2});
