@@ -322,6 +322,20 @@ TEST_F(FolivantBmpTool, ManualPageHasEveryCommandAndOptionOfTheUsage)
     EXPECT_GE(commands, 5);
 }
 
+// How long an end signal may take to end the tool: a second, and three where ThreadSanitizer's
+// instrumentation slows every step of the tool and of its ending.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kEndSignalBound = 3.0;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr double kEndSignalBound = 3.0;
+#else
+constexpr double kEndSignalBound = 1.0;
+#endif
+#else
+constexpr double kEndSignalBound = 1.0;
+#endif
+
 // SIGTERM, SIGINT or SIGHUP in the middle of a long resize ends the tool at once, and what it had
 // begun to write goes with it.
 TEST_F(FolivantBmpTool, EndSignalsEndItPromptlyLeavingNothing)
@@ -332,7 +346,7 @@ TEST_F(FolivantBmpTool, EndSignalsEndItPromptlyLeavingNothing)
                     signal, 300);
         EXPECT_EQ(run.exitCode, 128 + signal) << run.err;
         EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
-        EXPECT_LT(run.afterSignal, 1.0) << signal;
+        EXPECT_LT(run.afterSignal, kEndSignalBound) << signal;
         EXPECT_EQ(EntryNames(dir_.Str()), (std::set<std::string>{"broken.bmp", "page.bmp", "stderr.txt", "stdout.txt"}));
     }
 }
