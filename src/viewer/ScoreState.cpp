@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,8 +60,12 @@ std::string ScoreStatePath()
         return WithSlash(home) + "ScoreState.txt";
     std::string state = Env("XDG_STATE_HOME");
     if (state.empty() || state[0] != '/') {   // relative values are to be ignored
-        const std::string user = Env("HOME");
-        state = WithSlash(user.empty() ? std::string("/tmp") : user) + ".local/state";
+        std::string user = Env("HOME");
+        if (user.empty()) {
+            const passwd* pw = ::getpwuid(::getuid());
+            user = pw && pw->pw_dir ? pw->pw_dir : "";
+        }
+        state = WithSlash(user) + ".local/state";
     }
     return WithSlash(state) + "talvor/Folivant/ScoreState.txt";
 }
