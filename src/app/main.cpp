@@ -4,6 +4,7 @@
 #include "core/Files.h"
 #include "imaging/resample.h"
 #include "import/ScoreImport.h"
+#include "viewer/ScoreState.h"
 #include "viewer/Viewer.h"
 #include "window/MainWindow.h"
 #include "window/Messages.h"
@@ -120,6 +121,7 @@ int RunViewer(char* programName, const std::string& scoreFile)
     // FOLIVANT_ISA=portable|avx2|avx512 and FOLIVANT_THREADS=n choose how pages are resampled.
     options.resample = ParseResampleOptions(std::getenv("FOLIVANT_ISA"), std::getenv("FOLIVANT_THREADS"));
     options.importer = &importer;
+    options.scoreStateFile = ScoreStatePath();
     options.progress = [&services](ProgressJob job, bool cancellable) {
         return services.progressWindow(ProgressText(job), cancellable);
     };

@@ -76,6 +76,7 @@ const std::vector<CommandBinding>& CommandBindings()
 {
     static const std::vector<CommandBinding> rows = {
         {Ctrl('F'), Command::OpenScore},
+        {Ctrl('G'), Command::GoToPage},
         {Bare(key::Insert), Command::TurnedCW},
         {{key::Insert, key::ShiftModifier}, Command::TurnedCCW},
         {Ctrl('L'), Command::LeftPage},
@@ -85,6 +86,7 @@ const std::vector<CommandBinding>& CommandBindings()
         {Ctrl('T'), Command::CaptionBar},
         {Ctrl('A'), Command::AutoScale},
         {Ctrl('W'), Command::WarningBeep},
+        {Ctrl('I'), Command::NightMode},
         {Ctrl('P'), Command::Music},
         {Ctrl('N'), Command::WindowNormal},
         {Ctrl('M'), Command::WindowMaximised},

@@ -29,6 +29,7 @@ const char* PageActionEntry(PageAction action);
 // window can build the menu from this list and ask the viewer for each one's state.
 enum class Command {
     OpenScore,         // "파일 열기"
+    GoToPage,          // "페이지로 이동": the window asks for a page number (Viewer::GoToPage)
     DisplayModes,      // submenu "표시 방법"
     SinglePage,        // submenu "한 페이지 표시"
     TurnedCW,          // "눕혀 보기 (CW)": mode "5"
@@ -37,6 +38,7 @@ enum class Command {
     RightPage,         // "화면 우측": mode "2"
     CentrePage,        // "화면 중앙": mode "3"
     TwoPages,          // "두 페이지 표시": mode "0"
+    HalfPageTurns,     // "반 페이지씩 넘기기": the single-page modes turn half a page at a time
     Options,           // submenu "옵션"
     CaptionBar,        // "캡션 바 "
     AutoScale,         // "자동 크기 조정"
@@ -44,6 +46,8 @@ enum class Command {
     SegnoCoda,         // "Coda/Segno 페이지 설정": shows the Segno/Coda dialog
     WarningBeep,       // "경고음"
     PedalKeys,         // "페달과 키 설정": shows the pedal dialog
+    ResumeScores,      // "마지막으로 본 페이지에서 열기"
+    NightMode,         // "야간 모드": pages inverted, white notes on black
     ImageResizing,     // "이미지 크기 조정"
     Music,             // "음악 듣기"
     WindowNormal,      // "이전 크기"
@@ -61,8 +65,8 @@ constexpr int kCommandCount = static_cast<int>(Command::Exit) + 1;
 Command ModeCommand(DisplayMode mode);
 std::optional<DisplayMode> CommandMode(Command command);
 
-// A fixed key of a menu command: Ctrl+F open, Ins "(CW)", Shift+Ins "(CCW)", Ctrl+L, Ctrl+R,
-// Ctrl+C, Ctrl+B, Ctrl+T, Ctrl+A, Ctrl+W, Ctrl+P, Ctrl+N, Ctrl+M, Ctrl+S, F1, F2, F3, Ctrl+X.
+// A fixed key of a menu command: Ctrl+F open, Ctrl+G go to page, Ins "(CW)", Shift+Ins "(CCW)", Ctrl+L, Ctrl+R,
+// Ctrl+C, Ctrl+B, Ctrl+T, Ctrl+A, Ctrl+W, Ctrl+I, Ctrl+P, Ctrl+N, Ctrl+M, Ctrl+S, F1, F2, F3, Ctrl+X.
 struct CommandBinding {
     KeyChord key;
     Command command;
@@ -141,8 +145,9 @@ private:
 // The musician's pedal choices: the keys and the two options.
 struct PedalSettings {
     PedalKeyMap keys = PedalKeyMap::Standard();
-    // Key auto-repeat of a held pedal turns one page, not many.
-    bool ignoreHeldPedal = false;
+    // Key auto-repeat of a held pedal turns one page, not many. On unless the musician turns it
+    // off: a pedal held a moment too long must not race through the score on stage.
+    bool ignoreHeldPedal = true;
     // After the music command has started the player, the viewer takes the keyboard back.
     bool keepFocus = true;
 

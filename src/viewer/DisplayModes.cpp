@@ -11,6 +11,7 @@
 void ViewerCore::SetMode(DisplayMode mode)
 {
     pageIndex_ = 0;
+    halfShown_ = false;
     mode_ = mode;
     SetImageShown(Slot::Left, ShowsLeftSlot(mode));
     SetImageShown(Slot::Right, ShowsRightSlot(mode));
@@ -96,6 +97,28 @@ void ViewerCore::ToggleAutoScale()
     } else {
         BuildOverlay(Slot::Right);
     }
+}
+
+void ViewerCore::ToggleNightMode()
+{
+    settings_.nightMode = !settings_.nightMode;
+    settings_.nightModeKept = true;
+    if (scoreLoaded_)
+        ShowPageAt(pageIndex_);
+}
+
+void ViewerCore::ToggleHalfPageTurns()
+{
+    settings_.halfPageTurns = !settings_.halfPageTurns;
+    settings_.halfPageTurnsKept = true;
+    if (scoreLoaded_ && halfShown_)
+        ShowPageAt(pageIndex_);
+}
+
+bool ViewerCore::HalfTurning() const
+{
+    return settings_.halfPageTurns &&
+        (mode_ == DisplayMode::Left || mode_ == DisplayMode::Right || mode_ == DisplayMode::Centre);
 }
 
 void ViewerCore::ToggleKeepProportions()

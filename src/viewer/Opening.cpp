@@ -78,6 +78,7 @@ void NameScore(ViewerCore& v)
     v.workBase_ = imported ? v.workDir_ + name : CutLastFour(workPath);
     v.scoreName_ = name;
     v.title_ += "..." + name;
+    v.pageCount_ = CountPages(v.workBase_, &v.names_);
 }
 
 }  // namespace
@@ -87,6 +88,8 @@ void NameScore(ViewerCore& v)
 
 void ViewerCore::OpenScore()
 {
+    // The score on show is left where it stands now.
+    RememberScore();
     // The overlays belong to the score on show; a new opening starts from the plain pages.
     if (ShowsLeftSlot(mode_))
         DiscardOverlay(Slot::Left);
@@ -94,6 +97,9 @@ void ViewerCore::OpenScore()
         DiscardOverlay(Slot::Right);
     title_ = kMainCaption;
     jumpText_ = {{"1", "1"}};
+    jumpSet_ = {};
+    jumpUnsetTold_ = {};
+    halfShown_ = false;
     // workChanged_ stays as it is until a file is chosen: a cancelled dialog leaves the resized
     // pages in the work folder, and only a real opening replaces them.
     pageIndex_ = 0;
@@ -111,7 +117,9 @@ void ViewerCore::ScoreFileChosen(const std::optional<std::string>& file)
         return;
     awaitingScoreFile_ = false;
     std::unique_ptr<StagedPages> imported;
+    bool opened = false;
     if (file && (!Imports(options_, *file) || (imported = ImportPages(*this, *file, true)))) {
+        opened = true;
         scoreLoaded_ = true;
         workChanged_ = false;
         autoScaleEnabled_ = true;
@@ -155,6 +163,8 @@ void ViewerCore::ScoreFileChosen(const std::optional<std::string>& file)
     if (PageExists(pageFile_))
         hasSecondPage_ = true;
     FileAttrSetFunc();
+    if (opened)
+        ResumeScore();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -203,6 +213,44 @@ void ViewerCore::OpenFromCommandLine(const std::string& file)
         takeFirstPage();
         FileAttrSetFunc();
     }
+    ResumeScore();
+}
+
+// ---------------------------------------------------------------------------------------------
+// What is kept of each score
+
+void ViewerCore::RememberScore()
+{
+    if (!scoreState_ || !scoreIdentity_)
+        return;
+    ScoreMarks marks;
+    marks.pageIndex = pageIndex_;
+    marks.segno = jumpSet_[0] ? JumpPage(jumpText_[0]) : 0;
+    marks.coda = jumpSet_[1] ? JumpPage(jumpText_[1]) : 0;
+    // Nothing to report: a place that cannot be kept only means the next opening starts at page 1.
+    scoreState_->Remember(*scoreIdentity_, marks);
+}
+
+void ViewerCore::ResumeScore()
+{
+    scoreIdentity_.reset();
+    ScoreIdentity identity;
+    if (!scoreState_ || !IdentifyScore(openedFile_, identity))
+        return;
+    scoreIdentity_ = identity;
+    ScoreMarks marks;
+    if (!settings_.resumeScores || !scoreState_->Find(identity, marks))
+        return;
+    // Marks whose pages the score no longer has are left unset.
+    for (size_t m = 0; m < 2; ++m) {
+        const int n = m == 0 ? marks.segno : marks.coda;
+        if (n >= 1 && PageExists(PagePath(n - 1))) {
+            jumpText_[m] = std::to_string(n);
+            jumpSet_[m] = true;
+        }
+    }
+    if (marks.pageIndex > 0)
+        ShowPageAt(marks.pageIndex);
 }
 
 // ---------------------------------------------------------------------------------------------

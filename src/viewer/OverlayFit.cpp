@@ -1,5 +1,6 @@
 #include "viewer/OverlayFit.h"
 
+#include "imaging/ImgInvert.h"
 #include "imaging/resample.h"
 
 #include <algorithm>
@@ -22,6 +23,14 @@ OverlayPlacement PlacePageInSlot(int slotWidth, int slotHeight, int pageWidth, i
             static_cast<int>(h)};
 }
 
+void MakeOverlayBitmap(Bitmap& overlay, int width, int height, bool night)
+{
+    overlay.SetHeight(height);
+    overlay.SetWidth(width);
+    if (night)
+        InvertColours(overlay);
+}
+
 void FillOverlayBitmap(Bitmap& page, Bitmap& overlay, bool keepRatio, ResampleContext& resample)
 {
     const FilterEntry& mitchell = FilterTable[kMitchellFilterIndex];
@@ -35,7 +44,7 @@ void FillOverlayBitmap(Bitmap& page, Bitmap& overlay, bool keepRatio, ResampleCo
     Bitmap fitted;
     fitted.SetSizeForOverwrite(place.width, place.height, PixelFormat::pf24bit);
     ResampleBitmap(page, fitted, mitchell.Kernel, mitchell.Support, resample);
-    overlay.SetPixelFormat(PixelFormat::pf24bit);   // white stays white around the page
+    overlay.SetPixelFormat(PixelFormat::pf24bit);   // white (or black) stays so around the page
     const size_t rowBytes = static_cast<size_t>(place.width) * 3;
     for (int y = 0; y < place.height; ++y)
         std::memcpy(overlay.ScanLine(place.top + y) + static_cast<size_t>(place.left) * 3, fitted.ScanLine(y),

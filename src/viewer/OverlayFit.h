@@ -13,6 +13,10 @@ struct OverlayPlacement {
 };
 OverlayPlacement PlacePageInSlot(int slotWidth, int slotHeight, int pageWidth, int pageHeight);
 
-// Fills overlay (already of its size, white) from page. The page is left at 24 bits per pixel, as
+// A new overlay bitmap of width x height, made height first, then width: white, or black in night
+// mode (so the page's inverted colours go on black all round).
+void MakeOverlayBitmap(Bitmap& overlay, int width, int height, bool night);
+
+// Fills overlay (already of its size, white or black) from page. The page is left at 24 bits per pixel, as
 // the resampler leaves its source; an empty page raises "Source bitmap too small".
 void FillOverlayBitmap(Bitmap& page, Bitmap& overlay, bool keepRatio, ResampleContext& resample);

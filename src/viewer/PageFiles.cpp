@@ -3,11 +3,36 @@
 #include "core/Files.h"
 #include "image/Exception.h"
 
+#include <cstdlib>
+
 const char* const kEndPageLabel = "End Page";
 
 std::string NumberedPagePath(const std::string& base, int k) { return base + std::to_string(k) + ".BMP"; }
 
-std::string PageLabel(int pageNumber) { return "Page #" + std::to_string(pageNumber); }
+std::string PageLabel(int pageNumber, int total)
+{
+    std::string label = "Page #" + std::to_string(pageNumber);
+    if (total > 0)
+        label += " / " + std::to_string(total);
+    return label;
+}
+
+int CountPages(const std::string& base, FolderNameCache* names)
+{
+    int count = 0;
+    while (count < 1000000 &&
+           (names ? FileExists(count == 0 ? base + ".BMP" : NumberedPagePath(base, count), *names)
+                  : FileExists(count == 0 ? base + ".BMP" : NumberedPagePath(base, count))))
+        ++count;
+    return count;
+}
+
+int JumpPage(const std::string& text)
+{
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    return (!text.empty() && *end == '\0' && n >= 1 && n <= 1000000) ? static_cast<int>(n) : 0;
+}
 
 std::string CutLastFour(const std::string& text)
 {

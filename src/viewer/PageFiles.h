@@ -12,9 +12,15 @@
 // The file of the page with 0-based index k >= 1 of a score whose page 1 is base + ".BMP".
 std::string NumberedPagePath(const std::string& base, int k);
 
-// "Page #" followed by the page number: a slot's header.
-std::string PageLabel(int pageNumber);
+// "Page #" followed by the page number and, when the score's page count is known (total > 0),
+// " / " and the count: a slot's header, "Page #3 / 12".
+std::string PageLabel(int pageNumber, int total = 0);
+// How many pages a score whose page 1 is base + ".BMP" has up to its first gap.
+int CountPages(const std::string& base, FolderNameCache* names = nullptr);
 extern const char* const kEndPageLabel;   // "End Page"
+
+// A jump's page number as its box holds it, or 0 when the box holds no page number.
+int JumpPage(const std::string& text);
 
 // Cuts the last four characters (a dot and a three-letter extension) after trimming trailing
 // characters of code 32 or less; the length cut from is the length before trimming.

@@ -2,6 +2,7 @@
 
 #include "core/Files.h"
 #include "imaging/ImgFlip.h"
+#include "imaging/ImgInvert.h"
 #include "viewer/OverlayFit.h"
 #include "viewer/PageFiles.h"
 
@@ -31,10 +32,11 @@ void MakePreparedPage(const PageRecipe& recipe, PreparedPage& made, ResampleCont
     made.page = LoadPageFile(recipe.path, names);
     if (recipe.turns != 0)
         ImgRotateTurns(made.page, recipe.turns, turn, resample.Pool());
+    if (recipe.inverted)
+        InvertColours(made.page);
     made.overlay = Bitmap();
     if (recipe.scaled) {
-        made.overlay.SetHeight(recipe.overlayHeight);
-        made.overlay.SetWidth(recipe.overlayWidth);
+        MakeOverlayBitmap(made.overlay, recipe.overlayWidth, recipe.overlayHeight, recipe.inverted);
         FillOverlayBitmap(made.page, made.overlay, recipe.keepRatio, resample);
     }
 }

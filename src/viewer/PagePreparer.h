@@ -33,9 +33,14 @@ struct PageRecipe {
     int overlayWidth = 0;    // the overlay bitmap's size, when scaled
     int overlayHeight = 0;
     bool keepRatio = false;  // the overlay keeps the page's proportions ("비율 유지")
+    bool inverted = false;   // night mode: the page's colours inverted after the turn, the
+                             // overlay made black before the page is resampled into it
 
     // The same page bitmap, whatever the overlay's size.
-    bool SamePage(const PageRecipe& o) const { return path == o.path && turns == o.turns && scaled == o.scaled; }
+    bool SamePage(const PageRecipe& o) const
+    {
+        return path == o.path && turns == o.turns && scaled == o.scaled && inverted == o.inverted;
+    }
     bool operator==(const PageRecipe& o) const
     {
         return SamePage(o) && overlayWidth == o.overlayWidth && overlayHeight == o.overlayHeight &&
@@ -67,8 +72,8 @@ struct PreparedPage {
     Bitmap overlay;
 };
 
-// Makes a page by the recipe, as a page key does: load, turn, resample into an overlay bitmap sized
-// height first, then width. Errors propagate.
+// Makes a page by the recipe, as a page key does: load, turn, invert in night mode, resample into
+// an overlay bitmap sized height first, then width. Errors propagate.
 void MakePreparedPage(const PageRecipe& recipe, PreparedPage& made, ResampleContext& resample, TurnScratch& turn,
                       FolderNameCache* names = nullptr);
 

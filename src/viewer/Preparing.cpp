@@ -7,17 +7,11 @@
 // it always does.
 #include "viewer/ViewerCore.h"
 
+#include "viewer/PageFiles.h"
+
 #include <cstdlib>
 
 namespace {
-
-// A jump's page number as its box holds it, or 0 when the box holds no page number.
-int JumpPage(const std::string& text)
-{
-    char* end = nullptr;
-    const long n = std::strtol(text.c_str(), &end, 10);
-    return (!text.empty() && *end == '\0' && n >= 1 && n <= 1000000) ? static_cast<int>(n) : 0;
-}
 
 // What a page key makes of a page file in a slot now: turns, auto-scale, the overlay's size.
 PageRecipe RecipeFor(const ViewerCore& v, Slot slot, const std::string& path, int turns)
@@ -26,6 +20,7 @@ PageRecipe RecipeFor(const ViewerCore& v, Slot slot, const std::string& path, in
     recipe.path = path;
     recipe.turns = turns;
     recipe.scaled = v.autoScaleOn_;
+    recipe.inverted = v.settings_.nightMode;
     if (recipe.scaled) {
         const Rect area = v.DevicePageArea(slot);
         recipe.overlayWidth = area.width;
@@ -71,7 +66,7 @@ void ViewerCore::PrepareNeighbours()
     const PageRecipe probeL = RecipeFor(*this, Slot::Left, std::string(), 0);
     const PageRecipe probeR = RecipeFor(*this, Slot::Right, std::string(), turns);
     const std::string view = DisplayModeCode(mode_) + std::to_string(turns) + std::to_string(workChanged_) +
-        std::to_string(probeL.scaled) + std::to_string(probeL.keepRatio) + " " + std::to_string(probeL.overlayWidth) +
+        std::to_string(probeL.scaled) + std::to_string(probeL.keepRatio) + std::to_string(probeL.inverted) + " " + std::to_string(probeL.overlayWidth) +
         "x" + std::to_string(probeL.overlayHeight) + " " + std::to_string(probeR.overlayWidth) + "x" +
         std::to_string(probeR.overlayHeight) + " " + firstPageFile_ + "|" + pageBase_;
     if (view != preparedFor_) {
@@ -86,7 +81,7 @@ void ViewerCore::PrepareNeighbours()
             recipes.push_back(RecipeFor(*this, slot, PagePath(k), slot == Slot::Left ? 0 : turns));
     };
     const int p = pageIndex_;
-    const int jumps[2] = {JumpPage(jumpText_[0]), JumpPage(jumpText_[1])};
+    const int jumps[2] = {jumpSet_[0] ? JumpPage(jumpText_[0]) : 0, jumpSet_[1] ? JumpPage(jumpText_[1]) : 0};
     if (twoPages) {
         // The view slides by one page: Page Down shows p+1 and p+2, Page Up p-1 and p. A jump to
         // page n ends on pages n-1 and n, after a first step that shows n and n+1.
@@ -107,11 +102,10 @@ void ViewerCore::PrepareNeighbours()
                 add(Slot::Right, n);
             }
     } else {
+        // A jump to page n shows it after one step. Half a page turned: either key shows a page whole,
+        // p + 1 or p.
         add(single, p + 1);
-        add(single, p - 1);
-        for (int n : jumps)
-            if (n >= 1)
-                add(single, n - 2);
+        add(single, halfShown_ ? p : p - 1);
         for (int n : jumps)
             if (n >= 1)
                 add(single, n - 1);

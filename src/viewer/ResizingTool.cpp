@@ -168,6 +168,7 @@ void ViewerCore::CloseTool()
     // Page 1 in the main window, auto-scale off. A cancelled run's pages are copied afresh and
     // turned like any page; a completed run saved its pages already turned.
     pageIndex_ = 0;
+    halfShown_ = false;
     if (toolCancelled_) {
         FileDelete();
         FileCopy();

@@ -14,6 +14,12 @@ namespace {
 // always has; only a missing key takes the designed default.
 std::optional<std::string> ZeroMeansOn(bool on) { return std::string(on ? "0" : "1"); }
 
+// "1" or "0", written once the file held the key or the musician chose the option.
+std::optional<std::string> KeptFlag(bool on, bool kept)
+{
+    return kept ? std::optional<std::string>(on ? "1" : "0") : std::nullopt;
+}
+
 int ClampedMegabytes(const std::string& text)
 {
     char* end = nullptr;
@@ -52,6 +58,24 @@ const std::vector<SettingEntry>& SettingEntries()
         {kSettingsSection, "PreparedPagesMB", "",
          [](ViewerSettings& s, const std::string& text) { s.preparedPagesMB = ClampedMegabytes(text); },
          [](const ViewerSettings&) { return std::optional<std::string>(); }},
+        {kSettingsSection, "ResumeScores", "",
+         [](ViewerSettings& s, const std::string& text) {
+             s.resumeScores = text != "0";
+             s.resumeScoresKept = !text.empty();
+         },
+         [](const ViewerSettings& s) { return KeptFlag(s.resumeScores, s.resumeScoresKept); }},
+        {kSettingsSection, "NightMode", "",
+         [](ViewerSettings& s, const std::string& text) {
+             s.nightMode = text == "1";
+             s.nightModeKept = !text.empty();
+         },
+         [](const ViewerSettings& s) { return KeptFlag(s.nightMode, s.nightModeKept); }},
+        {kSettingsSection, "HalfPageTurns", "",
+         [](ViewerSettings& s, const std::string& text) {
+             s.halfPageTurns = text == "1";
+             s.halfPageTurnsKept = !text.empty();
+         },
+         [](const ViewerSettings& s) { return KeptFlag(s.halfPageTurns, s.halfPageTurnsKept); }},
     };
     return entries;
 }

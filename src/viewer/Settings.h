@@ -10,6 +10,10 @@
 //   KeepRatio=1         "1" overlays keep the page's proportions; written only once the file had
 //                       it or the musician chose it
 //   PreparedPagesMB=256 memory for pages made ahead, clamped to 16..4096; never written
+//   ResumeScores=1      "0" every score opens at page 1; anything else reopens a score at the page
+//                       last shown; written only once the file had it or the musician chose it
+//   NightMode=0         "1" pages are shown inverted; written as ResumeScores is
+//   HalfPageTurns=0     "1" half-page turns in the single-page modes; written as ResumeScores is
 //   [PedalKeys]         see Bindings.h
 //
 // Without a settings file every entry has its default and nothing is applied (the designed
@@ -31,6 +35,12 @@ struct ViewerSettings {
     bool keepProportions = false;   // KeepRatio "1"
     bool keepProportionsKept = false;   // KeepRatio was in the file or has been chosen since
     int preparedPagesMB = 256;
+    bool resumeScores = true;        // ResumeScores: a score reopens where it was left
+    bool resumeScoresKept = false;   // ResumeScores was in the file or has been chosen since
+    bool nightMode = false;          // NightMode: pages inverted, white notes on black
+    bool nightModeKept = false;
+    bool halfPageTurns = false;      // HalfPageTurns: the single-page modes turn half a page at a time
+    bool halfPageTurnsKept = false;
     PedalSettings pedal;
 };
 
@@ -46,7 +56,8 @@ struct SettingEntry {
     // The text written at shut-down; nothing: the entry is not written.
     std::function<std::optional<std::string>(const ViewerSettings&)> write;
 };
-// DisplayMode, MoveAlm, CaptionDispSet, KeepRatio, PreparedPagesMB, in the order they are written.
+// DisplayMode, MoveAlm, CaptionDispSet, KeepRatio, PreparedPagesMB, then the options added since
+// (ResumeScores ...), in the order they are written.
 const std::vector<SettingEntry>& SettingEntries();
 
 // Reads every entry (the defaults when the file does not exist). skippedPedalKeys, when given,

@@ -90,6 +90,15 @@ Update Viewer::Run(Command command)
         return ToggleKeepProportions();
     case Command::WarningBeep:
         return ToggleWarningBeep();
+    case Command::HalfPageTurns:
+        return core_->Run([&] { core_->ToggleHalfPageTurns(); });
+    case Command::NightMode:
+        return core_->Run([&] { core_->ToggleNightMode(); });
+    case Command::ResumeScores:
+        return core_->Run([&] {
+            core_->settings_.resumeScores = !core_->settings_.resumeScores;
+            core_->settings_.resumeScoresKept = true;
+        });
     case Command::ImageResizing:
         return StartResizing();
     case Command::Music:
@@ -150,6 +159,20 @@ Update Viewer::RecordingChosen(const std::optional<std::string>& file)
 {
     return core_->Run([&] { core_->RecordingChosen(file); });
 }
+
+Update Viewer::GoToPage(int n)
+{
+    if (!Enabled(Command::GoToPage))
+        return Update();
+    return core_->Run([&] {
+        if (!core_->ShowPageAt(n - 1)) {
+            core_->WarningBeep();
+            core_->MessageAboutPage(MessageKind::GoToPageMissing, n);
+        }
+    });
+}
+
+int Viewer::PageCount() const { return core_->pageCount_; }
 
 Update Viewer::SetJumpText(JumpMark mark, const std::string& text)
 {

@@ -12,7 +12,8 @@
 // slot now shows, what else changed, and the effects the window carries out in order (a beep, a
 // message, a question whose answer comes back through another call, a document to open, a file to
 // ask for). A key is handled completely before the next; a Segno or Coda jump sets the page
-// directly and shows exactly what two Page Up presses from the target page would end on.
+// directly and shows exactly what Page Up presses from the target page end on: the target on the
+// right in the two-page view, the target itself in the single-page and turned modes.
 //
 // Geometry is arithmetic (Layout.h). The window tells the model its client size and device pixel
 // ratio; the model makes auto-scale overlays at the page areas' size in device pixels
@@ -88,6 +89,9 @@ enum class MessageKind {
     SegnoBelowOne,     // "Page No. must larger than ZERO!"
     CodaBelowOne,      // "Page No. larger than ZERO!"
     MarkPageMissing,   // "Cannot found to setting page. Re-input please."
+    SegnoNotSet,       // a Segno jump with no Segno page set for the open score
+    CodaNotSet,        // the same for Coda
+    GoToPageMissing,   // go to page: the score has no page Effect::page
     ImportFailed,      // Effect::importFailure, about Effect::detail (the file) and Effect::page
     Error,             // the application's error report; Effect::detail is the error's own text
                        // ("Cannot open file <path>", "Bitmap image is not valid", "'x' is not a
@@ -145,6 +149,9 @@ struct ViewerOptions {
     ScoreImporter* importer = nullptr;
     // Progress windows of copies and imports; empty: none.
     ProgressFactory progress;
+    // The file that keeps each score's last page and Segno and Coda pages between runs
+    // (ScoreStatePath() in the program); empty: nothing is kept.
+    std::string scoreStateFile;
 };
 
 class Viewer {
@@ -227,6 +234,12 @@ public:
     // one (AskForRecording), answered by RecordingChosen.
     Update Music();
     Update RecordingChosen(const std::optional<std::string>& file);
+
+    // Go to page: shows page n (1-based) first, on the left in the two-page view. A page the score
+    // does not have changes nothing and says so (GoToPageMissing, with the page in Effect::page).
+    Update GoToPage(int n);
+    // The open score's pages up to the first gap (the page headers' total); 0 before any score.
+    int PageCount() const;
 
     // The Segno/Coda dialog's box changed to `text`: validated at once (a refused number sets
     // the box back to "1"; a text that is no integer is reported and kept).

@@ -5,6 +5,7 @@
 #include "core/Files.h"
 #include "core/IniFile.h"
 #include "imaging/ImgFlip.h"
+#include "imaging/ImgInvert.h"
 #include "viewer/OverlayFit.h"
 #include "viewer/PageFiles.h"
 
@@ -41,6 +42,9 @@ ViewerCore::ViewerCore(ViewerOptions options)
     lease_ = std::make_unique<WorkFolderLease>(workRoot);
     workDir_ = lease_->Path().empty() ? workRoot : lease_->Path();
 
+    if (!options_.scoreStateFile.empty())
+        scoreState_ = std::make_unique<ScoreStateFile>(options_.scoreStateFile);
+
     if (options_.prepare)
         preparer_ = std::make_unique<PagePreparer>(static_cast<size_t>(settings_.preparedPagesMB) << 20,
                                                    std::max(1, options_.prepareThreads), *resample_, &names_);
@@ -62,6 +66,7 @@ void ViewerCore::ShutDown()
 {
     shutDown_ = true;
     DropPrepared();
+    RememberScore();
     if (!tempName_.empty() && ShellDelete(workDir_ + tempName_ + "*.*") != 0)
         Message(MessageKind::DeleteFailed);
     // A failed write raises and ends the shut-down at that key.
@@ -111,6 +116,7 @@ bool ViewerCore::Enabled(Command command) const
 {
     switch (command) {
     case Command::DisplayModes:
+    case Command::GoToPage:
     case Command::SegnoCoda:
     case Command::Music:
     case Command::WindowNormal:
@@ -139,6 +145,12 @@ bool ViewerCore::Checked(Command command) const
         return settings_.keepProportions;
     case Command::WarningBeep:
         return settings_.warningBeep;
+    case Command::ResumeScores:
+        return settings_.resumeScores;
+    case Command::NightMode:
+        return settings_.nightMode;
+    case Command::HalfPageTurns:
+        return settings_.halfPageTurns;
     default:
         return false;
     }
@@ -170,6 +182,15 @@ void ViewerCore::Message(MessageKind kind, const std::string& detail)
 }
 
 void ViewerCore::ReportError(const std::string& text) { Message(MessageKind::Error, text); }
+
+void ViewerCore::MessageAboutPage(MessageKind kind, int page)
+{
+    Effect e;
+    e.kind = Effect::Kind::Message;
+    e.message = kind;
+    e.page = page;
+    update_.effects.push_back(e);
+}
 
 void ViewerCore::ReportImportFailure(OpenFailure failure, const std::string& file, int page)
 {
@@ -240,7 +261,7 @@ void ViewerCore::PresentPage(Slot slot, int k, const std::string& path, const Pr
 {
     const auto labelAt = [&](LabelAt at) {
         if (how.label == at)
-            SetHeader(slot, PageLabel(k + 1));
+            SetHeader(slot, PageLabel(k + 1, pageCount_));
     };
     labelAt(LabelAt::BeforeLoad);
     PreparedPage ready;
@@ -257,6 +278,12 @@ void ViewerCore::PresentPage(Slot slot, int k, const std::string& path, const Pr
         // The turn's storage is kept for the next one: counted with the pages made ahead.
         if (preparer_)
             preparer_->HoldOutside(turnScratch_.Bytes());
+    }
+    // Night mode: inverted as it was turned, on a copy of its own; a prepared page is inverted already.
+    if (!prepared && settings_.nightMode) {
+        Bitmap inverted = SlotOf(slot).page;
+        InvertColours(inverted);
+        SetPage(slot, std::move(inverted));
     }
     if (how.showImage)
         SetImageShown(slot, true);
@@ -290,9 +317,7 @@ void ViewerCore::BuildEmptyOverlay(Slot slot)
     DiscardOverlay(slot);
     SlotState& s = SlotOf(slot);
     const Rect area = DevicePageArea(slot);
-    // Height first, then width, as every overlay bitmap is made: white.
-    s.overlayBitmap.SetHeight(area.height);
-    s.overlayBitmap.SetWidth(area.width);
+    MakeOverlayBitmap(s.overlayBitmap, area.width, area.height, settings_.nightMode);
     s.overlay = true;
     s.overlayShown = true;
     ++s.version;

@@ -11,6 +11,7 @@
 // A command runs to its end or stops at an error (a page that cannot be loaded or turned), which
 // is reported; what it changed before that point stays changed, as the player sees it.
 #include "viewer/PagePreparer.h"
+#include "viewer/ScoreState.h"
 #include "viewer/Viewer.h"
 
 #include <array>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class ScoreStateFile;
 class WorkFolderLease;
 
 // What one slot holds: its page image (visible or not), its header and its auto-scale overlay.
@@ -78,6 +80,7 @@ public:
     void WarningBeep();   // the same, when the warning option is on
     void Message(MessageKind kind, const std::string& detail = std::string());
     void ReportError(const std::string& text);
+    void MessageAboutPage(MessageKind kind, int page);
     void ReportImportFailure(OpenFailure failure, const std::string& file, int page);
     void Ask(Effect::Kind kind);
     void OpenDocument(const std::string& path);
@@ -113,10 +116,19 @@ public:
     // PageTurns.cpp
     void PageKey(PageAction action);
     void SetJumpText(JumpMark mark, const std::string& text);
+    // Shows the page of 0-based index k first (on the left in the two-page view), as a Page Up
+    // press from the page after it does; false (nothing changed) when the page does not exist.
+    bool ShowPageAt(int k);
     // DisplayModes.cpp
     void SetMode(DisplayMode mode);
     void ToggleAutoScale();
     void ToggleKeepProportions();
+    // Night mode on or off: the pages on show are shown again in the new colours.
+    void ToggleNightMode();
+    // Half-page turns on or off; a half-turned view goes back to its lower page whole.
+    void ToggleHalfPageTurns();
+    // Half-page turns apply: the option is on and the mode shows one upright page.
+    bool HalfTurning() const;
     // Opening.cpp
     void OpenScore();
     void ScoreFileChosen(const std::optional<std::string>& file);
@@ -124,6 +136,10 @@ public:
     void FileCopy();
     void FileDelete();
     void FileAttrSetFunc();
+    // The open score's place and marks kept in the state file; and, after an opening, the score
+    // taken up where they say (when the option is on).
+    void RememberScore();
+    void ResumeScore();
     void Music();
     void RecordingChosen(const std::optional<std::string>& file);
     // ResizingTool.cpp
@@ -155,6 +171,10 @@ public:
 
     bool scoreLoaded_ = false;
     int pageIndex_ = 0;
+    int pageCount_ = 0;   // the open score's pages up to the first gap; 0 before any score
+    // Half a page turned: the slot shows the top half of page pageIndex_ + 1 over the bottom half
+    // of page pageIndex_.
+    bool halfShown_ = false;
     int jumpTarget_ = 0;
     std::string firstPageFile_, pageBase_, pageFile_, openedFile_, copyPattern_, workBase_, sourceDir_, scoreName_,
         tempName_, attrFile_;
@@ -164,9 +184,15 @@ public:
     bool autoScaleOn_ = false, autoScaleEnabled_ = false, resizingEnabled_ = false;
     std::string title_;
     std::array<std::string, 2> jumpText_{{"1", "1"}};
+    std::array<bool, 2> jumpSet_{};          // the box was set for the open score
+    std::array<bool, 2> jumpUnsetTold_{};    // a jump through the unset box has said so
     std::array<SlotState, 2> slots_;
     bool awaitingScoreFile_ = false, awaitingRecording_ = false, awaitingReCopy_ = false;
     bool shutDown_ = false;   // nothing is prepared any more
+
+    // What is kept of each score between runs.
+    std::unique_ptr<ScoreStateFile> scoreState_;
+    std::optional<ScoreIdentity> scoreIdentity_;   // the open score's, once opened
 
     // The resizing tool.
     ResizingToolView tool_;

@@ -1,6 +1,7 @@
 #include "window/MainWindow.h"
 
 #include "window/DesktopUrls.h"
+#include "window/Fonts.h"
 #include "window/MakerDialog.h"
 #include "window/Messages.h"
 #include "window/PedalDialog.h"
@@ -15,6 +16,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QResizeEvent>
@@ -196,6 +198,9 @@ void MainWindow::importAhead(const std::string& file, std::function<void()> then
 void MainWindow::windowCommand(Command command)
 {
     switch (command) {
+    case Command::GoToPage:
+        askForPage();
+        break;
     case Command::SegnoCoda:
         if (!segnoCoda_)
             segnoCoda_ = new SegnoCodaDialog(viewer_, [this](const Update& u) { carryOut(u); }, this);
@@ -242,8 +247,33 @@ void MainWindow::windowCommand(Command command)
     }
 }
 
+// A number box over the score's pages, opened on the page shown; the page chosen is shown at once.
+void MainWindow::askForPage()
+{
+    if (!goToPage_) {
+        goToPage_ = new QInputDialog(this);
+        goToPage_->setWindowTitle(QStringLiteral("페이지로 이동"));
+        goToPage_->setInputMode(QInputDialog::IntInput);
+        goToPage_->setOkButtonText(QStringLiteral("이동"));
+        goToPage_->setCancelButtonText(QStringLiteral("취소"));
+        goToPage_->setFont(KoreanFont(16));
+        connect(goToPage_, &QInputDialog::intValueSelected, this, [this](int page) {
+            if (!busy_)
+                carryOut(viewer_.GoToPage(page));
+        });
+        PlaceAtScreenCentre(goToPage_);
+    }
+    const int pages = std::max(1, viewer_.PageCount());
+    goToPage_->setLabelText(QStringLiteral("페이지 번호 (1 - %1):").arg(pages));
+    goToPage_->setIntRange(1, pages);
+    goToPage_->setIntValue(std::clamp(viewer_.PageIndex() + 1, 1, pages));
+    goToPage_->open();
+}
+
 void MainWindow::showMenuState()
 {
+    for (SlotFrame* frame : slots_)
+        frame->setNight(viewer_.Checked(Command::NightMode));
     MenuState state;
     for (int i = 0; i < kCommandCount; ++i) {
         const auto command = static_cast<Command>(i);

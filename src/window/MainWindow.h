@@ -15,6 +15,7 @@
 #include <string>
 
 class MakerDialog;
+class QInputDialog;
 class PedalDialog;
 class PopupMenu;
 class ResizingTool;
@@ -42,6 +43,7 @@ public:
     PedalDialog* pedalDialog() const { return pedal_; }
     ResizingTool* resizingTool() const { return resizing_; }
     MakerDialog* makerDialog() const { return maker_; }
+    QInputDialog* goToPageDialog() const { return goToPage_; }
     // Whether the shut-down has run (the window is closing).
     bool shutDown() const { return shutDown_; }
 
@@ -57,6 +59,7 @@ private:
     // afterBox runs once a box the effect shows has been answered.
     void carryOut(const Effect& effect, std::function<void()> afterBox);
     void windowCommand(Command command);
+    void askForPage();
     void remember(FileRequest& request, const std::optional<FileChoice>& choice);
     void scoreChosen(const std::optional<std::string>& file);
     void importAhead(const std::string& file, std::function<void()> then);
@@ -72,6 +75,7 @@ private:
     PedalDialog* pedal_ = nullptr;
     ResizingTool* resizing_ = nullptr;
     MakerDialog* maker_ = nullptr;
+    QInputDialog* goToPage_ = nullptr;
     FileRequest scoreRequest_{kScoreFilter, 1, {}};
     FileRequest recordingRequest_{kRecordingFilter, 1, {}};
     bool busy_ = false;              // a score is being imported: no command runs meanwhile

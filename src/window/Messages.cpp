@@ -54,6 +54,12 @@ std::string MessageText(const Effect& effect)
         return "Page No. larger than ZERO!";
     case MessageKind::MarkPageMissing:
         return "Cannot found to setting page. Re-input please.";
+    case MessageKind::SegnoNotSet:
+        return "세뇨 페이지가 정해지지 않았습니다. 옵션 ▸ Coda/Segno 페이지 설정에서 페이지 번호를 적으십시오.";
+    case MessageKind::CodaNotSet:
+        return "코다 페이지가 정해지지 않았습니다. 옵션 ▸ Coda/Segno 페이지 설정에서 페이지 번호를 적으십시오.";
+    case MessageKind::GoToPageMissing:
+        return "악보에 " + std::to_string(effect.page) + "쪽이 없습니다.";
     case MessageKind::ImportFailed:
         return ImportFailureText(effect.importFailure);
     case MessageKind::Error:

@@ -22,6 +22,7 @@ const std::vector<MenuRow>& MenuRows()
 {
     static const std::vector<MenuRow> rows = {
         Item(0, Command::OpenScore, "파일 열기"),
+        Item(0, Command::GoToPage, "페이지로 이동"),
         Item(0, Command::DisplayModes, "표시 방법"),
         Item(1, Command::SinglePage, "한 페이지 표시"),
         Item(2, Command::TurnedCW, "눕혀 보기 (CW)"),
@@ -31,6 +32,8 @@ const std::vector<MenuRow>& MenuRows()
         Item(2, Command::RightPage, "화면 우측"),
         Item(2, Command::CentrePage, "화면 중앙"),
         Item(1, Command::TwoPages, "두 페이지 표시"),
+        Separator(1),
+        Item(1, Command::HalfPageTurns, "반 페이지씩 넘기기"),
         Item(0, Command::Options, "옵션"),
         Item(1, Command::CaptionBar, "캡션 바 "),
         Item(1, Command::AutoScale, "자동 크기 조정"),
@@ -38,6 +41,8 @@ const std::vector<MenuRow>& MenuRows()
         Item(1, Command::SegnoCoda, "Coda/Segno 페이지 설정"),
         Item(1, Command::WarningBeep, "경고음"),
         Item(1, Command::PedalKeys, "페달과 키 설정"),
+        Item(1, Command::ResumeScores, "마지막으로 본 페이지에서 열기"),
+        Item(1, Command::NightMode, "야간 모드"),
         Separator(0),
         Item(0, Command::ImageResizing, "이미지 크기 조정"),
         Separator(0),

@@ -12,7 +12,10 @@ SlotFrame::SlotFrame(QWidget* parent) : QWidget(parent), header_(new QLabel(this
     // A right click anywhere on the slot asks for the window's menu (customContextMenuRequested).
     setContextMenuPolicy(Qt::CustomContextMenu);
     setCursor(Qt::PointingHandCursor);
-    header_->setFont(SerifFont(11));
+    // Bold and as tall as the header strip allows, to be read from a music stand.
+    QFont headerFont = SansFont(14);
+    headerFont.setBold(true);
+    header_->setFont(headerFont);
     header_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header_->setAutoFillBackground(true);
     header_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -50,13 +53,24 @@ void SlotFrame::present(const SlotView& view)
     }
 }
 
+void SlotFrame::setNight(bool night)
+{
+    if (night == night_)
+        return;
+    night_ = night;
+    QPalette palette = header_->palette();
+    palette.setColor(QPalette::Window, night ? Qt::black : Qt::white);
+    header_->setPalette(palette);
+    update();
+}
+
 void SlotFrame::paintEvent(QPaintEvent*)
 {
     // White, a black line round the edge, inside it a raised edge whose shadow (right and bottom)
     // is grey; the header and margins are white.
     QPainter p(this);
     const QRect r = rect();
-    p.fillRect(r, Qt::white);
+    p.fillRect(r, night_ ? Qt::black : Qt::white);
     p.setPen(Qt::black);
     p.drawRect(r.adjusted(0, 0, -1, -1));
     const QRect inner = r.adjusted(1, 1, -1, -1);

@@ -29,12 +29,13 @@ protected:
 
 struct JumpCase {
     int n;
-    int pageIndex;   // after both steps
-    int first;       // the page in the first slot
-    int second;      // the two-page mode's right slot
+    // The two-page view: after both steps the target is on the right.
+    int pageIndex;
+    int first;       // the left slot
+    int second;      // the right slot
     int beeps;       // the second step meets the first-page guard for n = 1
 };
-// n = 5 is the last page.
+// n = 5 is the last page. The single-page and turned modes show page n itself after one step.
 const JumpCase kJumps[] = {{1, 0, 1, 2, 1}, {2, 0, 1, 2, 0}, {3, 1, 2, 3, 0}, {5, 3, 4, 5, 0}};
 
 using JumpParam = std::tuple<DisplayMode, bool>;   // mode, auto-scale
@@ -48,10 +49,12 @@ TEST_P(JumpModeTest, EveryJumpShowsItsTarget)
             SCOPED_TRACE(std::string(mark == JumpMark::Segno ? "Segno " : "Coda ") + std::to_string(c.n));
             FivePagesFromPageThree(mode, scaled);
             Jump(mark, c.n);
-            EXPECT_EQ(viewer->PageIndex(), c.pageIndex);
-            EXPECT_EQ(Page(FirstSlot()), c.first);
-            EXPECT_EQ(Header(FirstSlot()), "Page #" + std::to_string(c.first));
-            if (mode == DisplayMode::TwoPages) {
+            const bool twoPages = mode == DisplayMode::TwoPages;
+            const int first = twoPages ? c.first : c.n;
+            EXPECT_EQ(viewer->PageIndex(), twoPages ? c.pageIndex : c.n - 1);
+            EXPECT_EQ(Page(FirstSlot()), first);
+            EXPECT_EQ(Header(FirstSlot()), "Page #" + std::to_string(first));
+            if (twoPages) {
                 EXPECT_EQ(Page(Slot::Right), c.second);
                 EXPECT_EQ(Header(Slot::Right), "Page #" + std::to_string(c.second));
             }
@@ -60,7 +63,7 @@ TEST_P(JumpModeTest, EveryJumpShowsItsTarget)
             if (!scaled) {
                 EXPECT_EQ(shown.Width(), ModeTurns(mode) ? 30 : 40);
             }
-            EXPECT_EQ(beeps, c.beeps);
+            EXPECT_EQ(beeps, twoPages ? c.beeps : 0);
             EXPECT_TRUE(messages.empty());
             EXPECT_TRUE(errors.empty());
         }
@@ -83,6 +86,38 @@ TEST_F(JumpsTest, ArrowKeys)
         Key(k);
         EXPECT_EQ(Page(Slot::Left), 3) << k;
         EXPECT_EQ(Page(Slot::Right), 4) << k;
+    }
+}
+
+// A jump whose box was never set for this score goes nowhere: the first press says so, later
+// presses only give the warning beep; each box tells once, and every opening tells again.
+TEST_F(JumpsTest, NothingSetSaysSoOnce)
+{
+    for (DisplayMode mode : {DisplayMode::TwoPages, DisplayMode::TurnedCW}) {
+        SCOPED_TRACE(ModeName(mode));
+        FivePagesFromPageThree(mode);
+        const SlotView before = viewer->Shows(FirstSlot());
+        Press(PageAction::SegnoJump);
+        Press(PageAction::SegnoJump);
+        Key(key::Right);
+        Key(key::Up);
+        EXPECT_EQ(messages, (std::vector<MessageKind>{MessageKind::SegnoNotSet, MessageKind::CodaNotSet}));
+        EXPECT_EQ(beeps, 2);
+        EXPECT_EQ(viewer->PageIndex(), 2);
+        EXPECT_TRUE(viewer->Shows(FirstSlot()) == before);
+        // A refused number leaves the box unset.
+        Apply(viewer->SetJumpText(JumpMark::Coda, "9"));
+        ClearRecords();
+        Press(PageAction::CodaJump);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(viewer->PageIndex(), 2);
+        Apply(viewer->SetJumpText(JumpMark::Segno, "4"));
+        Press(PageAction::SegnoJump);
+        EXPECT_EQ(Page(FirstSlot()), mode == DisplayMode::TwoPages ? 3 : 4);
+        Open(std::nullopt);
+        ClearRecords();
+        Press(PageAction::SegnoJump);
+        EXPECT_EQ(messages, std::vector<MessageKind>{MessageKind::SegnoNotSet});
     }
 }
 
@@ -122,7 +157,8 @@ TEST_F(JumpsTest, BoxWithoutAnIntegerReportsAtEveryJump)
     EXPECT_EQ(errors.back(), "'x3' is not a valid integer value");
     EXPECT_EQ(viewer->PageIndex(), 2);
     EXPECT_EQ(Page(Slot::Left), 3);
-    Press(PageAction::CodaJump);   // Coda 1
+    Apply(viewer->SetJumpText(JumpMark::Coda, "1"));
+    Press(PageAction::CodaJump);
     EXPECT_EQ(Page(Slot::Left), 1);
 }
 
@@ -144,7 +180,7 @@ TEST_F(JumpsTest, RefusedJumpLeavesAnEmptyRightSlotEmpty)
         if (c.emptyBox)
             Apply(viewer->SetJumpText(JumpMark::Segno, ""));
         if (c.pages == 1)
-            Apply(viewer->SetJumpText(JumpMark::Segno, "1"));
+            Apply(viewer->SetJumpText(JumpMark::Coda, "1"));
         ASSERT_EQ(Content(Slot::Right), SlotView::Content::Nothing);
         const SlotView before = viewer->Shows(Slot::Right);
         ClearRecords();

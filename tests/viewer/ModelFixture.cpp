@@ -120,6 +120,7 @@ void ModelTest::Start(const std::string& commandLine, int clientWidth, int clien
     options.installDir = Home();
     options.prepare = prepare;
     options.importer = &importer;
+    options.scoreStateFile = scoreStateFile;
     options.progress = [this](ProgressJob job, bool cancellable) {
         progressWindows.push_back({job, cancellable});
         return std::make_unique<RecordedProgress>(importer.cancel);
@@ -195,6 +196,12 @@ void ModelTest::Jump(JumpMark mark, int page)
 {
     Apply(viewer->SetJumpText(mark, std::to_string(page)));
     Press(mark == JumpMark::Segno ? PageAction::SegnoJump : PageAction::CodaJump);
+}
+
+std::string WithoutPageCount(const std::string& header)
+{
+    const size_t slash = header.find(" / ");
+    return slash == std::string::npos ? header : header.substr(0, slash);
 }
 
 void ModelTest::ClearRecords()

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// A header less its " / <count>" tail.
+std::string WithoutPageCount(const std::string& header);
+
 // An importer that makes solid pages of given colours, in the staging place the real one uses.
 class FakeImporter : public ScoreImporter {
 public:
@@ -63,9 +66,11 @@ protected:
     std::string MakeScore(const std::string& name, int pages, int width = 40, int height = 30,
                           const std::string& folder = "score");
 
-    // What a slot shows: the page number of its bitmap (0 when it shows nothing) and its header.
+    // What a slot shows: the page number of its bitmap (0 when it shows nothing) and its header,
+    // without the score's page count ("Page #3" of "Page #3 / 5"); FullHeader with it.
     int Page(Slot slot) const;
-    std::string Header(Slot slot) const { return viewer->Shows(slot).header; }
+    std::string Header(Slot slot) const { return WithoutPageCount(viewer->Shows(slot).header); }
+    std::string FullHeader(Slot slot) const { return viewer->Shows(slot).header; }
     SlotView::Content Content(Slot slot) const { return viewer->Shows(slot).content; }
     Bitmap Shown(Slot slot) const { return viewer->Shows(slot).bitmap; }
 
@@ -77,6 +82,7 @@ protected:
 
     std::unique_ptr<Viewer> viewer;
     bool prepare = false;            // preparing on for the next Start
+    std::string scoreStateFile;      // where scores' places are kept (empty: nowhere)
     FakeImporter importer;
     std::vector<std::pair<ProgressJob, bool>> progressWindows;   // job, cancellable
 

@@ -222,6 +222,7 @@ TEST_F(PageKeysTest, KeysBeforeAnyScoreIsOpen)
     EXPECT_EQ(errors[0].rfind("Cannot open file", 0), 0u) << errors[0];
     EXPECT_EQ(Header(Slot::Left), "Page #1");   // set before the failed load
 
+    Apply(viewer->SetJumpText(JumpMark::Segno, "1"));
     ClearRecords();
     Press(A::SegnoJump);
     EXPECT_EQ(beeps, 1);
@@ -240,7 +241,7 @@ TEST_F(PageKeysTest, KeysBeforeAnyScoreIsOpen)
 }
 
 // Keys through the pedal's table: the modifiers do not matter unless a row names them, other keys
-// are not page keys and change nothing, a held key repeats unless the option says otherwise.
+// are not page keys and change nothing, a held key turns no page unless the option asks for repeat.
 TEST_F(PageKeysTest, KeysThroughTheTable)
 {
     OpenIn(DisplayMode::TwoPages, 6);
@@ -260,16 +261,19 @@ TEST_F(PageKeysTest, KeysThroughTheTable)
     EXPECT_EQ(viewer->PageIndex(), 0);
     EXPECT_TRUE(effects.empty());
 
-    for (int i = 0; i < 3; ++i)
-        Key(key::PageDown, 0, true);   // held
-    EXPECT_EQ(Page(Slot::Left), 4);
-    PedalSettings pedal = viewer->Pedal();
-    pedal.ignoreHeldPedal = true;
-    Apply(viewer->ApplyPedalSettings(pedal));
+    // A held pedal is ignored unless the musician asks for repeat.
+    ASSERT_TRUE(viewer->Pedal().ignoreHeldPedal);
+    Key(key::PageDown, 0, true);
     Key(key::PageDown, 0, true);
     Key(key::Right, 0, true);   // a held jump key fires no jump either
-    EXPECT_EQ(Page(Slot::Left), 4);
+    EXPECT_EQ(Page(Slot::Left), 1);
     Key(key::PageDown);
+    EXPECT_EQ(Page(Slot::Left), 2);
+    PedalSettings pedal = viewer->Pedal();
+    pedal.ignoreHeldPedal = false;
+    Apply(viewer->ApplyPedalSettings(pedal));
+    for (int i = 0; i < 3; ++i)
+        Key(key::PageDown, 0, true);   // held
     EXPECT_EQ(Page(Slot::Left), 5);
 }
 

@@ -130,7 +130,7 @@ TEST_F(PedalSettingsTest, BadEntriesAreSkippedAndReported)
         const char* section;
         std::vector<std::string> entries;
         std::vector<SkippedKey> skipped;
-        bool ignoreHeld = false, keepFocus = true;
+        bool ignoreHeld = true, keepFocus = true;
     };
     const std::vector<std::string> standard = {"PgDown", "PgUp", "Home", "Left,Down", "Right,Up"};
     const Case cases[] = {
@@ -153,7 +153,7 @@ TEST_F(PedalSettingsTest, BadEntriesAreSkippedAndReported)
          {",,Ctrl++,Meta+Ctrl+Alt+Shift+F35", "PgUp", "Home", "Left,Down", "Right,Up"}, {}},
         {"media keys of a page turner", "NextPage=Media Next\nPreviousPage=Media Previous\n",
          {"Media Next", "Media Previous", "Home", "Left,Down", "Right,Up"}, {}},
-        {"options", "IgnoreHeldPedal=1\nKeepFocus=0\n", standard, {}, true, false},
+        {"options", "IgnoreHeldPedal=0\nKeepFocus=0\n", standard, {}, false, false},
         {"options that are no flag", "IgnoreHeldPedal=yes\nKeepFocus=\n", standard, {}},
     };
     for (const Case& c : cases) {
@@ -178,7 +178,7 @@ TEST_F(PedalSettingsTest, RoundTrip)
     for (const PedalKeyMap& keys : {PedalKeyMap::Standard(), PedalKeyMap::ArrowPedal(), PedalKeyMap::SpacePedal()}) {
         PedalSettings s;
         s.keys = keys;
-        s.ignoreHeldPedal = true;
+        s.ignoreHeldPedal = false;
         s.keepFocus = false;
         WriteText(Path(), "[Folivant]\nDisplayMode=2\n");
         IniFile ini(Path());
@@ -194,7 +194,7 @@ TEST_F(PedalSettingsTest, RoundTrip)
     const std::string text = ReadText(Path());
     for (const char* line : {"[PedalKeys]", "NextPage=PgDown,Right,Down", "PreviousPage=PgUp,Left,Up",
                              "FirstPage=Home,Space", "SegnoJump=Ctrl+Left,Ctrl+Down", "CodaJump=Ctrl+Right,Ctrl+Up",
-                             "IgnoreHeldPedal=0", "KeepFocus=1"})
+                             "IgnoreHeldPedal=1", "KeepFocus=1"})
         EXPECT_NE(text.find(std::string(line) + "\n"), std::string::npos) << line << " in\n" << text;
 }
 
@@ -219,6 +219,7 @@ TEST_F(SettingsTest, PedalSectionInTheViewer)
     EXPECT_EQ(viewer->Pedal().keys.EntryText(PageAction::FirstPage), "Home");
     Key(key::Right);
     EXPECT_EQ(Page(Slot::Left), 2);
+    Apply(viewer->SetJumpText(JumpMark::Coda, "1"));
     Key(key::Right, key::ControlModifier);   // Coda 1: back to pages 1 and 2
     EXPECT_EQ(Page(Slot::Left), 1);
     Stop();
@@ -288,6 +289,7 @@ TEST(CommandBindings, MenuKeys)
         {Command::WarningBeep, "Ctrl+W"},    {Command::Music, "Ctrl+P"},        {Command::WindowNormal, "Ctrl+N"},
         {Command::WindowMaximised, "Ctrl+M"}, {Command::WindowMinimised, "Ctrl+S"}, {Command::Manual, "F1"},
         {Command::MakerInfo, "F2"},          {Command::About, "F3"},            {Command::Exit, "Ctrl+X"},
+        {Command::GoToPage, "Ctrl+G"},       {Command::NightMode, "Ctrl+I"},
     };
     ASSERT_EQ(CommandBindings().size(), std::size(cases));
     for (const auto& [command, text] : cases) {

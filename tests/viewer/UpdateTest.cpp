@@ -21,7 +21,7 @@ TEST_F(UpdateTest, EachCommandSaysWhatItChanged)
     u = Apply(viewer->ScoreFileChosen(MakeScore("ETUDE", 3)));
     ASSERT_TRUE(u.SlotUpdate(Slot::Left));
     ASSERT_TRUE(u.SlotUpdate(Slot::Right));
-    EXPECT_EQ(u.SlotUpdate(Slot::Left)->header, "Page #1");
+    EXPECT_EQ(u.SlotUpdate(Slot::Left)->header, "Page #1 / 3");
     EXPECT_EQ(PageShown(u.SlotUpdate(Slot::Right)->bitmap), 2);
     EXPECT_TRUE(u.titleChanged);
     EXPECT_TRUE(u.menuChanged);
@@ -156,10 +156,10 @@ namespace {
 TEST_F(UpdateTest, DesignedMenuStates)
 {
     Start();
-    const Command disabled[] = {Command::DisplayModes, Command::AutoScale,     Command::SegnoCoda,
+    const Command disabled[] = {Command::DisplayModes, Command::GoToPage, Command::AutoScale, Command::SegnoCoda,
                                 Command::ImageResizing, Command::Music,        Command::WindowNormal,
                                 Command::WindowMaximised, Command::WindowMinimised};
-    const Command checked[] = {Command::TwoPages, Command::CaptionBar};
+    const Command checked[] = {Command::TwoPages, Command::CaptionBar, Command::ResumeScores};
     for (int c = 0; c < kCommandCount; ++c) {
         const Command command = static_cast<Command>(c);
         EXPECT_EQ(viewer->Enabled(command), std::find(std::begin(disabled), std::end(disabled), command) ==

@@ -23,6 +23,7 @@ struct Row {
 
 const Row kMenu[] = {
     {0, "파일 열기", "Ctrl+F", true, false, true},
+    {0, "페이지로 이동", "Ctrl+G", false, false, true},
     {0, "표시 방법", "", false, false, true},
     {1, "한 페이지 표시", "", true, false, true},
     {2, "눕혀 보기 (CW)", "Ins", true, false, true},
@@ -32,6 +33,8 @@ const Row kMenu[] = {
     {2, "화면 우측", "Ctrl+R", true, false, true},
     {2, "화면 중앙", "Ctrl+C", true, false, true},
     {1, "두 페이지 표시", "Ctrl+B", true, true, true},
+    {1, "-", "", true, false, true},
+    {1, "반 페이지씩 넘기기", "", true, false, true},
     {0, "옵션", "", true, false, true},
     {1, "캡션 바 ", "Ctrl+T", true, true, true},
     {1, "자동 크기 조정", "Ctrl+A", false, false, true},
@@ -39,6 +42,8 @@ const Row kMenu[] = {
     {1, "Coda/Segno 페이지 설정", "", false, false, true},
     {1, "경고음", "Ctrl+W", true, false, true},
     {1, "페달과 키 설정", "", true, false, true},
+    {1, "마지막으로 본 페이지에서 열기", "", true, true, true},
+    {1, "야간 모드", "Ctrl+I", true, false, true},
     {0, "-", "", true, false, true},
     {0, "이미지 크기 조정", "", false, false, true},
     {0, "-", "", true, false, true},

@@ -111,7 +111,14 @@ QImage WindowTest::Painted(Slot slot) const
     return view->grab().toImage();
 }
 
-std::string WindowTest::Header(Slot slot) const { return window->slot(slot)->header()->text().toStdString(); }
+std::string WindowTest::Header(Slot slot) const
+{
+    const std::string text = FullHeader(slot);
+    const size_t slash = text.find(" / ");
+    return slash == std::string::npos ? text : text.substr(0, slash);
+}
+
+std::string WindowTest::FullHeader(Slot slot) const { return window->slot(slot)->header()->text().toStdString(); }
 
 void WindowTest::WriteSettings(const std::string& contents) const { WriteText(Home() + "Folivant.ini", contents); }
 

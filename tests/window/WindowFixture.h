@@ -46,7 +46,9 @@ protected:
 
     // What the window shows of a slot: its page view as painted (screen pixels), its header.
     QImage Painted(Slot slot) const;
+    // The header without the score's page count ("Page #3" of "Page #3 / 5"); FullHeader with it.
     std::string Header(Slot slot) const;
+    std::string FullHeader(Slot slot) const;
 
     void WriteSettings(const std::string& contents) const;
     std::string ReadSettings() const;
