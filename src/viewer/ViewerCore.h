@@ -166,6 +166,15 @@ public:
     std::array<std::string, 2> jumpText_{{"1", "1"}};
     std::array<SlotState, 2> slots_;
     bool awaitingScoreFile_ = false, awaitingRecording_ = false, awaitingReCopy_ = false;
+    // What the open command reset before asking for a file: put back when the chosen file cannot be
+    // imported, so a failed or cancelled import leaves the score on show as it was.
+    struct BeforeOpening {
+        std::string title;
+        std::array<std::string, 2> jumpText;
+        int pageIndex = 0;
+        bool hasSecondPage = false, autoScaleEnabled = false, resizingEnabled = false;
+    };
+    BeforeOpening beforeOpening_;
     bool shutDown_ = false;   // nothing is prepared any more
 
     // The resizing tool.
