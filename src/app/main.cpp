@@ -18,6 +18,7 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +76,9 @@ void ListenForCloseRequests(QObject* parent, std::function<void()> close)
     });
 }
 
+// How long the end of the program waits for import threads still running after a cancel.
+constexpr std::chrono::milliseconds kImportThreadsAtExit{300};
+
 // FOLIVANT_PREPARE=0 turns off the pages made ahead.
 bool PreparingWanted()
 {
@@ -114,29 +118,41 @@ int RunViewer(char* programName, const std::string& scoreFile)
     ImportOptions importOptions;
     importOptions.screen = PrimaryScreenSize();
     ApplyImportProcessSettings(importOptions.memoryBudget);
-    ScoreImports importer(importOptions);
-    ViewerOptions options;
-    options.installDir = installDir;
-    options.prepare = PreparingWanted();
-    // FOLIVANT_ISA=portable|avx2|avx512 and FOLIVANT_THREADS=n choose how pages are resampled.
-    options.resample = ParseResampleOptions(std::getenv("FOLIVANT_ISA"), std::getenv("FOLIVANT_THREADS"));
-    options.importer = &importer;
-    options.scoreStateFile = ScoreStatePath();
-    options.progress = [&services](ProgressJob job, bool cancellable) {
-        return services.progressWindow(ProgressText(job), cancellable);
-    };
-    Viewer viewer(options);
-    MainWindow window(viewer, services, installDir, &importer);
-    services.setMainWindow(&window);
-    // The session's close request: open boxes are dismissed and the window closes as its close
-    // button closes it, so the usual shut-down runs.
-    ListenForCloseRequests(&app, [&services, &window] {
-        services.endSession();
-        window.close();
-    });
-    window.start();
-    window.openFromCommandLine(scoreFile);
-    return QApplication::exec();
+    int code = 0;
+    {
+        ScoreImports importer(importOptions);
+        ViewerOptions options;
+        options.installDir = installDir;
+        options.prepare = PreparingWanted();
+        // FOLIVANT_ISA=portable|avx2|avx512 and FOLIVANT_THREADS=n choose how pages are resampled.
+        options.resample = ParseResampleOptions(std::getenv("FOLIVANT_ISA"), std::getenv("FOLIVANT_THREADS"));
+        options.importer = &importer;
+        options.scoreStateFile = ScoreStatePath();
+        options.progress = [&services](ProgressJob job, bool cancellable) {
+            return services.progressWindow(ProgressText(job), cancellable);
+        };
+        Viewer viewer(options);
+        MainWindow window(viewer, services, installDir, &importer);
+        services.setMainWindow(&window);
+        // The session's close request: open boxes are dismissed and the window closes as its close
+        // button closes it, so the usual shut-down runs (an import running is cancelled first).
+        ListenForCloseRequests(&window, [&services, &window] {
+            services.endSession();
+            window.close();
+        });
+        window.start();
+        window.openFromCommandLine(scoreFile);
+        code = QApplication::exec();
+        services.setMainWindow(nullptr);
+    }
+    // The window and the viewer are gone: the work copies deleted, the work folder given up. A
+    // decoder that a cancel left running gets a moment to end; then the program ends without it,
+    // as it may be anywhere inside its library.
+    if (!WaitForImportThreads(kImportThreadsAtExit)) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
 
 }   // namespace

@@ -8,7 +8,8 @@
 // A score the importer takes (PDF, TIFF, image pages) is imported instead of copied: its pages are
 // made in a staging place inside the work folder first, and only once all of them are there does
 // the opening go on as for a copied score, committing them where the copy would have put its
-// copies. A cancelled or failed import leaves everything as a cancelled open dialog does.
+// copies. A cancelled or failed import leaves the score on show as it was before the open command:
+// its pages, overlays, page index, title and jump boxes.
 #include "viewer/ViewerCore.h"
 
 #include "core/Files.h"
@@ -90,11 +91,8 @@ void ViewerCore::OpenScore()
 {
     // The score on show is left where it stands now.
     RememberScore();
-    // The overlays belong to the score on show; a new opening starts from the plain pages.
-    if (ShowsLeftSlot(mode_))
-        DiscardOverlay(Slot::Left);
-    if (ShowsRightSlot(mode_))
-        DiscardOverlay(Slot::Right);
+    beforeOpening_ = {title_,   jumpText_, pageIndex_, hasSecondPage_, autoScaleEnabled_, resizingEnabled_,
+                      jumpSet_, jumpUnsetTold_, halfShown_};
     title_ = kMainCaption;
     jumpText_ = {{"1", "1"}};
     jumpSet_ = {};
@@ -117,9 +115,26 @@ void ViewerCore::ScoreFileChosen(const std::optional<std::string>& file)
         return;
     awaitingScoreFile_ = false;
     std::unique_ptr<StagedPages> imported;
-    bool opened = false;
-    if (file && (!Imports(options_, *file) || (imported = ImportPages(*this, *file, true)))) {
-        opened = true;
+    if (file && Imports(options_, *file) && !(imported = ImportPages(*this, *file, true))) {
+        // Nothing was opened: the score on show stays as it was before the open command.
+        title_ = beforeOpening_.title;
+        jumpText_ = beforeOpening_.jumpText;
+        pageIndex_ = beforeOpening_.pageIndex;
+        hasSecondPage_ = beforeOpening_.hasSecondPage;
+        autoScaleEnabled_ = beforeOpening_.autoScaleEnabled;
+        resizingEnabled_ = beforeOpening_.resizingEnabled;
+        jumpSet_ = beforeOpening_.jumpSet;
+        jumpUnsetTold_ = beforeOpening_.jumpUnsetTold;
+        halfShown_ = beforeOpening_.halfShown;
+        return;
+    }
+    // The overlays belong to the score on show; a new opening (a cancelled dialog too) starts from
+    // the plain pages.
+    if (ShowsLeftSlot(mode_))
+        DiscardOverlay(Slot::Left);
+    if (ShowsRightSlot(mode_))
+        DiscardOverlay(Slot::Right);
+    if (file) {
         scoreLoaded_ = true;
         workChanged_ = false;
         autoScaleEnabled_ = true;
@@ -163,7 +178,7 @@ void ViewerCore::ScoreFileChosen(const std::optional<std::string>& file)
     if (PageExists(pageFile_))
         hasSecondPage_ = true;
     FileAttrSetFunc();
-    if (opened)
+    if (file)
         ResumeScore();
 }
 

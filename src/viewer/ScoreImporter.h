@@ -28,7 +28,9 @@ enum class OpenFailure {
     Damaged,       // the file (or one of its pages) cannot be decoded
     Locked,        // a PDF that needs a password
     NoPages,       // the file holds no page
-    TooLarge,      // a page (or the whole score) beyond what the program takes
+    TooLarge,      // a page larger than a page may be
+    FileTooLarge,  // the file larger than any score file may be
+    OutOfMemory,   // decoding a page alone needs more memory than an import may take
     WriteFailed,   // the pages could not be written to the work folder
     NotAFile,      // not a regular file (a FIFO, a device, a folder)
     NoSpace,       // the work folder's file system cannot hold the pages
@@ -45,8 +47,9 @@ struct ImportOutcome {
 };
 
 enum class ProgressJob { CopyingScore, ImportingScore };
-// Makes the progress window of a job that starts now: it appears once the job has run for half a
-// second, with a cancel button when the job can be cancelled, and goes with the object.
+// Makes the progress window of a job that starts now: it appears within half a second unless the
+// job has ended by then, with a cancel button when the job can be cancelled, and goes with the
+// object.
 using ProgressFactory = std::function<std::unique_ptr<ProgressWindow>(ProgressJob job, bool cancellable)>;
 
 class ScoreImporter {

@@ -188,6 +188,17 @@ public:
     std::array<bool, 2> jumpUnsetTold_{};    // a jump through the unset box has said so
     std::array<SlotState, 2> slots_;
     bool awaitingScoreFile_ = false, awaitingRecording_ = false, awaitingReCopy_ = false;
+    // What the open command reset before asking for a file: put back when the chosen file cannot be
+    // imported, so a failed or cancelled import leaves the score on show as it was.
+    struct BeforeOpening {
+        std::string title;
+        std::array<std::string, 2> jumpText;
+        int pageIndex = 0;
+        bool hasSecondPage = false, autoScaleEnabled = false, resizingEnabled = false;
+        std::array<bool, 2> jumpSet{}, jumpUnsetTold{};
+        bool halfShown = false;
+    };
+    BeforeOpening beforeOpening_;
     bool shutDown_ = false;   // nothing is prepared any more
 
     // What is kept of each score between runs.

@@ -54,7 +54,7 @@ MainWindow::MainWindow(Viewer& viewer, Services& services, std::string installDi
     resize(kDesignWidth, kDesignHeight);
 
     menu_ = std::make_unique<PopupMenu>(*this, [this](Command command) {
-        if (!busy_)
+        if (!importing())
             carryOut(viewer_.Run(command));
     });
     for (SlotFrame*& frame : slots_) {
@@ -62,7 +62,7 @@ MainWindow::MainWindow(Viewer& viewer, Services& services, std::string installDi
         frame->hide();
         // The menu opens without a loop of its own: the window goes on running meanwhile.
         connect(frame, &QWidget::customContextMenuRequested, this, [this, frame](const QPoint& at) {
-            if (!busy_)
+            if (!importing())
                 menu_->menu()->popup(frame->mapToGlobal(at));
         });
     }
@@ -74,12 +74,21 @@ MainWindow::MainWindow(Viewer& viewer, Services& services, std::string installDi
     // Whenever the event loop is about to wait, the viewer makes the pages the next keys show.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (!shutDown_)
+            if (!shutDown_ && !importing())
                 viewer_.Idle();
         });
+    if (importer_)
+        importer_->setAfterWaiting([this] { afterImport(); });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // An import still running reports to nobody any more.
+    if (importer_) {
+        importer_->setAfterWaiting({});
+        importer_->Drop();
+    }
+}
 
 void MainWindow::start()
 {
@@ -190,9 +199,24 @@ void MainWindow::importAhead(const std::string& file, std::function<void()> then
                            services_.progressWindow(ProgressText(ProgressJob::ImportingScore), true),
                            [this, then = std::move(then)] {
                                busy_ = false;
-                               if (!shutDown_)
+                               if (closePending_)
+                                   close();
+                               else if (!shutDown_)
                                    then();
                            });
+}
+
+bool MainWindow::importing() const { return busy_ || (importer_ && importer_->Waiting()); }
+
+void MainWindow::afterImport()
+{
+    if (resizePending_) {
+        resizePending_ = false;
+        carryOut(viewer_.SetClientArea(width(), height(), devicePixelRatioF()));
+        layOut();
+    }
+    if (closePending_)
+        close();
 }
 
 void MainWindow::windowCommand(Command command)
@@ -333,7 +357,7 @@ void MainWindow::showCaptionBar(bool shown)
 
 void MainWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (busy_) {
+    if (importing()) {
         event->accept();
         return;
     }
@@ -350,6 +374,10 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (importer_ && importer_->Waiting()) {
+        resizePending_ = true;
+        return;
+    }
     // The widget's size as it is now, not the event's: a resize held back while the window was
     // being shown can arrive carrying the size from before the window system maximised it (seen on
     // Wayland), and no later event brings the real one.
@@ -362,6 +390,14 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 // before the program ends.
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // An import is cancelled first; the window closes once it has ended, within a second whatever
+    // the file is.
+    if (!shutDown_ && importing()) {
+        closePending_ = true;
+        importer_->Cancel();
+        event->ignore();
+        return;
+    }
     if (!shutDown_) {
         shutDown_ = true;
         const Update update = viewer_.ShutDown();

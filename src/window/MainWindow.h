@@ -63,6 +63,10 @@ private:
     void remember(FileRequest& request, const std::optional<FileChoice>& choice);
     void scoreChosen(const std::optional<std::string>& file);
     void importAhead(const std::string& file, std::function<void()> then);
+    // A score is being imported: the window takes no command and does not call the viewer.
+    bool importing() const;
+    // What was held back while the viewer waited for an import (a resize, a close request).
+    void afterImport();
     void finishShutDown();
 
     Viewer& viewer_;
@@ -78,7 +82,9 @@ private:
     QInputDialog* goToPage_ = nullptr;
     FileRequest scoreRequest_{kScoreFilter, 1, {}};
     FileRequest recordingRequest_{kRecordingFilter, 1, {}};
-    bool busy_ = false;              // a score is being imported: no command runs meanwhile
+    bool busy_ = false;              // a score is being imported ahead: no command runs meanwhile
+    bool resizePending_ = false;     // the window was resized while the viewer waited for an import
+    bool closePending_ = false;      // the window closes once the import running now has ended
     bool maximisedWanted_ = false;   // the window should cover the screen
     bool captionShown_ = true;
     int captionGrowth_ = -1;   // what hiding the caption bar added to the page area; -1: nothing

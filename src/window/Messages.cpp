@@ -12,27 +12,39 @@ const char* const kRecordingFilter =
 
 namespace {
 
-const char* ImportFailureText(OpenFailure failure)
+// What went wrong with an import, in a sentence; about the page named when page > 0.
+std::string ImportFailureText(OpenFailure failure, int page)
 {
+    const std::string p = "악보의 " + std::to_string(page) + "쪽";
+    const bool onePage = page > 0;
     switch (failure) {
     case OpenFailure::Unsupported:
-        return "악보 파일이 이 프로그램이 읽을 수 없는 압축 방식을 씁니다.";
+        return onePage ? p + "이 이 프로그램이 읽을 수 없는 방식으로 압축되어 있습니다."
+                       : "악보 파일이 이 프로그램이 읽을 수 없는 압축 방식을 씁니다.";
     case OpenFailure::Damaged:
-        return "악보 파일을 읽을 수 없습니다. 파일이 손상되었거나 잘렸습니다.";
+        return onePage ? p + "을 읽을 수 없습니다. 파일의 그 부분이 손상되었거나 잘렸습니다."
+                       : "악보 파일을 읽을 수 없습니다. 파일이 손상되었거나 잘렸습니다.";
     case OpenFailure::Locked:
         return "암호로 보호된 PDF 파일은 열 수 없습니다.";
     case OpenFailure::NoPages:
-        return "PDF 파일에 페이지가 없습니다.";
+        return "악보 파일에 페이지가 없습니다.";
     case OpenFailure::TooLarge:
-        return "악보의 페이지가 너무 커서 열 수 없습니다.";
+        return onePage ? p + "이 너무 커서 열 수 없습니다." : "악보의 페이지가 너무 커서 열 수 없습니다.";
+    case OpenFailure::FileTooLarge:
+        return "악보 파일이 너무 커서 열 수 없습니다.";
+    case OpenFailure::OutOfMemory:
+        return onePage ? p + "은 너무 커서 읽는 데 쓸 메모리가 모자랍니다."
+                       : "악보를 읽는 데 쓸 메모리가 모자랍니다.";
     case OpenFailure::WriteFailed:
-        return "작업 폴더에 악보 페이지를 쓸 수 없습니다.";
+        return onePage ? "작업 폴더에 " + p + "을 쓸 수 없습니다." : "작업 폴더에 악보 페이지를 쓸 수 없습니다.";
     case OpenFailure::NotAFile:
-        return "악보 파일이 보통 파일이 아니어서 열 수 없습니다.";
+        return onePage ? p + " 파일이 보통 파일이 아니어서 열 수 없습니다."
+                       : "악보 파일이 보통 파일이 아니어서 열 수 없습니다.";
     case OpenFailure::NoSpace:
-        return "작업 폴더가 있는 디스크에 빈 공간이 모자라 악보 페이지를 쓸 수 없습니다.";
+        return onePage ? "작업 폴더가 있는 디스크에 빈 공간이 모자라 " + p + "을 쓸 수 없습니다."
+                       : "작업 폴더가 있는 디스크에 빈 공간이 모자라 악보 페이지를 쓸 수 없습니다.";
     case OpenFailure::Unreadable:
-        return "악보 파일이 없거나 읽을 권한이 없습니다.";
+        return onePage ? p + " 파일이 없거나 읽을 권한이 없습니다." : "악보 파일이 없거나 읽을 권한이 없습니다.";
     }
     return "악보 파일을 읽을 수 없습니다.";
 }
@@ -61,7 +73,10 @@ std::string MessageText(const Effect& effect)
     case MessageKind::GoToPageMissing:
         return "악보에 " + std::to_string(effect.page) + "쪽이 없습니다.";
     case MessageKind::ImportFailed:
-        return ImportFailureText(effect.importFailure);
+        // The file it is about on a line of its own: the score, or the page's own file in a set
+        // of page files.
+        return ImportFailureText(effect.importFailure, effect.page) +
+            (effect.detail.empty() ? std::string() : "\n" + effect.detail);
     case MessageKind::Error:
         return effect.detail;
     }

@@ -38,6 +38,32 @@ bool IsModifierKey(int key)
 
 }   // namespace
 
+std::string SkippedKeysText(const std::vector<SkippedKey>& skipped)
+{
+    if (skipped.empty())
+        return std::string();
+    std::string text = "설정 파일에서 쓰지 못한 키:";
+    for (size_t i = 0; i < skipped.size(); ++i) {
+        const SkippedKey& k = skipped[i];
+        text += (i == 0 ? " " : ", ") + Quoted(k.action) + "의 ";
+        switch (k.reason) {
+        case SkippedKey::Reason::UnknownName:
+            text += k.text + "(없는 키 이름)";
+            break;
+        case SkippedKey::Reason::EmptyEntry:
+            text += "빈 목록(기본 키를 씀)";
+            break;
+        case SkippedKey::Reason::TakenByAction:
+            text += k.text + "(" + (k.holder ? Quoted(*k.holder) + "의 키" : std::string("다른 동작의 키")) + ")";
+            break;
+        case SkippedKey::Reason::TakenByCommand:
+            text += k.text + "(메뉴 명령의 키)";
+            break;
+        }
+    }
+    return text + ".";
+}
+
 const char* PageActionCaption(PageAction action)
 {
     switch (action) {
@@ -88,7 +114,10 @@ PedalDialog::PedalDialog(Viewer& viewer, std::function<void(const Update&)> carr
         connect(clear_[i], &QPushButton::clicked, this, [this, action] { clearSelected(action); });
     }
 
-    status_ = label("", 12, 296, 448);
+    // Two lines: what was skipped from the settings file may take both.
+    status_ = label("", 12, 288, 448);
+    status_->resize(448, 30);
+    status_->setWordWrap(true);
     label("미리 정한 배치:", 12, 326, 110);
     presets_[0] = button("기본", 124, 322, 100);
     presets_[1] = button("화살표 페달", 232, 322, 110);
@@ -121,7 +150,13 @@ void PedalDialog::present()
     keys_ = current.keys;
     ignoreHeld_->setChecked(current.ignoreHeldPedal);
     keepFocus_->setChecked(current.keepFocus);
-    status_->setText(QStringLiteral("키를 더하려면 [키 배우기]를 누른 뒤 페달이나 키를 누르십시오."));
+    // What the settings file named but could not be used comes first, until the next step.
+    const std::string skipped = SkippedKeysText(viewer_.SkippedPedalKeys());
+    if (skipped.empty())
+        status_->setText(QStringLiteral("키를 더하려면 [키 배우기]를 누른 뒤 페달이나 키를 누르십시오."));
+    else
+        status_->setText(FromUtf8(skipped));
+    status_->setToolTip(FromUtf8(skipped));
     showKeys();
     if (!placed_) {
         PlaceAtScreenCentre(this);

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -70,3 +72,5 @@ private:
 
 // The action's name as the dialog shows it.
 const char* PageActionCaption(PageAction action);
+// What the settings file's [PedalKeys] named but could not be used, in a sentence; empty for none.
+std::string SkippedKeysText(const std::vector<SkippedKey>& skipped);

@@ -269,6 +269,10 @@ namespace {
 // is handled until it ends.
 class QtProgressWindow : public ProgressWindow {
 public:
+    // A job still running this long after it started gets its window: within half a second, and
+    // never for a job too short to read it.
+    static constexpr std::chrono::milliseconds kShowAfter{400};
+
     QtProgressWindow(QWidget* owner, const QString& text, bool cancellable)
     {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -299,6 +303,8 @@ public:
         timer_ = new QTimer(dialog_);
         QObject::connect(timer_, &QTimer::timeout, dialog_, [this] { Refresh(); });
         timer_->start(50);
+        // On screen in time whatever the other timer's slack.
+        QTimer::singleShot(kShowAfter, Qt::PreciseTimer, dialog_, [this] { Refresh(); });
     }
     ~QtProgressWindow() override
     {
@@ -325,7 +331,7 @@ public:
 private:
     void Refresh()
     {
-        if (!dialog_->isVisible() && std::chrono::steady_clock::now() - start_ >= std::chrono::milliseconds(500))
+        if (!dialog_->isVisible() && std::chrono::steady_clock::now() - start_ >= kShowAfter)
             dialog_->show();
         const long long total = std::max(1LL, total_.load());
         bar_->setValue(static_cast<int>(std::min(1000LL, done_.load() * 1000 / total)));

@@ -1,39 +1,62 @@
 #pragma once
 // The viewer's score importer over the import library: PDF, TIFF and image-set scores made into BMP
-// pages. A long import is started ahead by the window on a thread of its own, with a progress window
-// that paints and can be cancelled while the window's event loop runs; when the viewer then asks
-// for the same file, the pages made are handed over at once.
+// pages. Every import runs on the import's own threads while the window's event loop goes on, so
+// the window paints, its timers run and the session's close request is heard whatever the file is.
+//
+// An opening is imported ahead by the window (ImportAhead), with a progress window whose 취소
+// cancels; when the viewer then asks for the same file, the pages made are handed over at once. An
+// import the viewer asks for that was not made ahead (the pages made again after the resizing
+// tool) is waited for in an event loop of its own that takes no input, so nothing reaches the
+// viewer in the middle of its command.
 #include "import/ScoreImport.h"
 #include "viewer/ScoreImporter.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 class ScoreImports : public ScoreImporter {
 public:
     explicit ScoreImports(ImportOptions options);
-    ~ScoreImports() override;   // waits for an import still running (it is cancelled first)
+    ~ScoreImports() override;   // an import still running is cancelled (back within kCancelGrace)
 
     bool Imports(const std::string& file) const override;
     std::string PageName(const std::string& file) const override;
+    // The outcome of the import made ahead for this file and folder; else imports now and waits,
+    // the event loop running (user input held back) until the import has ended.
     ImportOutcome Import(const std::string& file, const std::string& workFolder, const std::string& name,
                          ProgressWindow* progress, bool cancellable) override;
 
-    // Imports file for workFolder on a thread of its own; done runs on the calling thread's event
-    // loop once it has finished. The outcome waits for the viewer's Import of the same file and
-    // folder. progress is stepped from the importing thread.
+    // Starts importing file for workFolder and returns at once; done runs on the calling thread's
+    // event loop once the import has ended (imported, failed or cancelled), and the outcome then
+    // waits for the viewer's Import of the same file and folder. The progress window is stepped
+    // from this thread; its cancel cancels.
     void ImportAhead(const std::string& file, const std::string& workFolder, std::unique_ptr<ProgressWindow> progress,
                      std::function<void()> done);
-    bool ImportingAhead() const { return worker_.joinable() && !finished_; }
+    // An import runs now (ahead, or waited for by the viewer).
+    bool Importing() const { return task_ != nullptr; }
+    // The viewer is inside Import, waiting: nothing may call the viewer until it returns.
+    bool Waiting() const { return waiting_; }
+    // Cancels the import running now, also one its progress window may not cancel (the program is
+    // ending); it ends within ImportTask::kCancelGrace.
+    void Cancel();
+    // Cancels the import running now and forgets it: its end is reported to nobody.
+    void Drop();
+    // Runs on the event loop after an import the viewer waited for has ended and the viewer's
+    // command has returned.
+    void setAfterWaiting(std::function<void()> afterWaiting) { afterWaiting_ = std::move(afterWaiting); }
 
 private:
-    ImportOutcome Run(const std::string& file, const std::string& workFolder, ProgressWindow* progress,
-                      bool cancellable) const;
+    using Ended = std::function<void(ImportOutcome)>;
+    void Start(const std::string& file, const std::string& workFolder, ProgressWindow* progress, bool cancellable,
+               Ended ended);
+    void Poll();
+    void End();
+
     ImportOptions options_;
     struct Ahead {
         std::string file, folder;
@@ -41,9 +64,19 @@ private:
     };
     std::optional<Ahead> ahead_;
     std::unique_ptr<ProgressWindow> aheadProgress_;
-    std::thread worker_;
-    bool finished_ = true;
-    QObject context_;   // the done callbacks go with it
+
+    // The import running now.
+    std::unique_ptr<ImportTask> task_;
+    std::string file_;
+    ProgressWindow* progress_ = nullptr;
+    bool cancellable_ = false;
+    Ended ended_;
+    unsigned generation_ = 0;   // tells a late notice of an import given up from the current one
+    bool waiting_ = false;
+    std::function<void()> afterWaiting_;
+
+    QObject context_;   // the import threads' notices are delivered to it; they go with it
+    QTimer poll_;
 };
 
 // What went wrong, in the viewer's kinds, for one of the import library's.

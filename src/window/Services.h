@@ -60,8 +60,8 @@ public:
     // request replaces one still waiting.
     virtual void reclaimFocus(QWidget& window, int waitMs) = 0;
     // The progress window of a job that starts now and runs on another thread: Step may be called
-    // from that thread. It appears once the job has run for half a second, with a cancel button
-    // when the job can be cancelled, and goes with the object.
+    // from that thread. It appears within half a second unless the job has ended by then, with a
+    // cancel button when the job can be cancelled, and goes with the object.
     virtual std::unique_ptr<ProgressWindow> progressWindow(const std::string& text, bool cancellable) = 0;
     // The session asks the program to end: open boxes and dialogs are dismissed as if answered
     // with Cancel, and later boxes are written to the error stream instead of shown.

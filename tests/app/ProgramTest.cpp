@@ -3,11 +3,13 @@
 #include "window/WindowFixture.h"
 
 #include "core/Files.h"
+#include "import/HostileFiles.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -274,6 +276,29 @@ TEST_F(ProgramTest, MissingScoreIsReportedOnStderrAndTheDemoScoreOpens)
     program.terminate();
     EXPECT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+// SIGINT while the command line's score is imported, its page drawn for hours: the import is
+// cancelled, the usual shut-down runs and the program ends within a second (the rest of the bound
+// is room for a loaded machine and the sanitizers), leaving no work folder behind.
+TEST_F(ProgramTest, CloseRequestDuringAnImportEndsTheProgramInTime)
+{
+    const std::string nested = ScoresDir() + "nested.pdf";
+    WriteFileBytes(nested, NestedFormsPdf(9, 10));
+    RunningProgram program(Home(), nested);
+    ASSERT_TRUE(program.process.waitForStarted(10000));
+    ASSERT_TRUE(WaitFor([&] { return !WindowFolders(WorkRoot()).empty(); }, 60000));
+    QThread::msleep(1500);   // the page is being drawn
+    ASSERT_EQ(program.process.state(), QProcess::Running);
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    ::kill(static_cast<pid_t>(program.process.processId()), SIGINT);
+    ASSERT_TRUE(program.process.waitForFinished(60000));
+    EXPECT_LT(sinceSignal.elapsed(), 2500);
+    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process.exitCode(), 0) << program.Output();
+    EXPECT_EQ(ReadSettings(), "[Folivant]\nDisplayMode=0\nMoveAlm=1\nCaptionDispSet=0\n");
+    EXPECT_TRUE(WindowFolders(WorkRoot()).empty());
 }
 
 #endif

@@ -1,10 +1,14 @@
 #include "HostileFiles.h"
 
 #include "support/ScoreFiles.h"
+#include "support/TestFiles.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <cstdio>
+#include <filesystem>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <tiffio.h>
 
 namespace {
@@ -159,4 +163,35 @@ std::vector<uint8_t> ManyPagesPdf(int pages, double width, double height, bool c
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
     return HandMadePdf(objects);
+}
+
+void WriteCutTiff(const std::string& path)
+{
+    const std::string whole = path + ".whole";
+    WriteTiff(whole, 2, 300, 200, 8);
+    std::vector<uint8_t> bytes = ReadFileBytes(whole);
+    std::remove(whole.c_str());
+    bytes.resize(bytes.size() - 40);
+    WriteFileBytes(path, bytes);
+}
+
+void MakeFifo(const std::string& path)
+{
+    if (::mkfifo(path.c_str(), 0644) != 0)
+        throw std::runtime_error("cannot make " + path);
+}
+
+std::map<std::string, std::string> FolderListing(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> entries;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        struct stat st;
+        if (::lstat(it->path().c_str(), &st) == 0)
+            entries[it->path().string()] = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+                                           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    }
+    return entries;
 }

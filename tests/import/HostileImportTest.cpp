@@ -23,27 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What a folder holds, without reading any file (a FIFO would block, a sparse file is huge).
-std::map<std::string, std::string> Listing(const std::string& folder)
-{
-    std::map<std::string, std::string> entries;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        struct stat st;
-        if (::lstat(it->path().c_str(), &st) == 0)
-            entries[it->path().string()] = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
-                                           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-    }
-    return entries;
-}
-
-void MakeFifo(const std::string& path)
-{
-    if (::mkfifo(path.c_str(), 0644) != 0)
-        throw std::runtime_error("cannot make " + path);
-}
-
 void MakeSparse(const std::string& path, off_t size)
 {
     WriteFileBytes(path, {'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n'});
@@ -128,13 +107,7 @@ const Hostile kHostile[] = {
      [](const TempDir& d) { WriteFileBytes(d.File("wide.png"), PngHeaderBomb(30001, 2, 1, 0)); return d.File("wide.png"); },
      ImportResult::Failed, ImportFailure::PageTooLarge, 1},
     {"two-image TIFF cut in its second image",
-     [](const TempDir& d) {
-         WriteTiff(d.File("whole.tif"), 2, 300, 200, 8);
-         const std::vector<uint8_t> whole = ReadFileBytes(d.File("whole.tif"));
-         fs::remove(d.File("whole.tif"));
-         WriteFileBytes(d.File("cut.tif"), Cut(whole, whole.size() - 40));
-         return d.File("cut.tif");
-     },
+     [](const TempDir& d) { WriteCutTiff(d.File("cut.tif")); return d.File("cut.tif"); },
      ImportResult::Failed, ImportFailure::Damaged, 2},
     {"JPEG cut short",
      [](const TempDir& d) {
@@ -184,7 +157,7 @@ TEST_P(HostileImport, IsRefusedOrImportedWithinTimeMemoryAndLeavesTheFoldersAsTh
 {
     const Hostile& h = GetParam();
     const std::string file = h.make(scores);
-    const auto scoresBefore = Listing(scores.Str()), workBefore = Listing(work.Str());
+    const auto scoresBefore = FolderListing(scores.Str()), workBefore = FolderListing(work.Str());
     const std::string text = ImportFailureText({h.kind, h.page, file});
 
     ImportRequest request{file, work.Str(), "SCORE", {}};
@@ -210,8 +183,8 @@ TEST_P(HostileImport, IsRefusedOrImportedWithinTimeMemoryAndLeavesTheFoldersAsTh
         EXPECT_LE(child.largestSide, h.largestSide);
     }
     EXPECT_LT(child.growthKb, long(h.budgetMB) * 1024 + kAllowanceKb) << "peak growth " << child.growthKb / 1024 << " MB";
-    EXPECT_EQ(Listing(work.Str()), workBefore);
-    EXPECT_EQ(Listing(scores.Str()), scoresBefore);
+    EXPECT_EQ(FolderListing(work.Str()), workBefore);
+    EXPECT_EQ(FolderListing(scores.Str()), scoresBefore);
 
     std::vector<std::string> args{"import", "--dpi", std::to_string(int(h.dpi)), "--memory",
                                   std::to_string(h.budgetMB), file, work.Str()};
@@ -237,8 +210,8 @@ TEST_P(HostileImport, IsRefusedOrImportedWithinTimeMemoryAndLeavesTheFoldersAsTh
     }
     // The tool's own peak, the whole process: what the libraries take at start counts here.
     EXPECT_LT(run.maxRssKb, long(h.budgetMB) * 1024 + 2 * kAllowanceKb) << "peak " << run.maxRssKb / 1024 << " MB";
-    EXPECT_EQ(Listing(work.Str()), workBefore);
-    EXPECT_EQ(Listing(scores.Str()), scoresBefore);
+    EXPECT_EQ(FolderListing(work.Str()), workBefore);
+    EXPECT_EQ(FolderListing(scores.Str()), scoresBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileImport, ::testing::ValuesIn(kHostile),

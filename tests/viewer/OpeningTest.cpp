@@ -354,19 +354,27 @@ TEST_F(OpeningTest, AnImportedScoreOpensLikeABmpScore)
     EXPECT_TRUE(!fs::exists(work) || EntryNames(work).empty());
 }
 
-// A cancelled or failed import leaves the open score as a cancelled dialog does; the failure is
+// A cancelled or failed import leaves the open score as it was before the open command: its
+// copies, the overlays on show, the page index, the title and the jump boxes; the failure is
 // reported by kind, naming the file.
 TEST_F(OpeningTest, CancelledAndFailedImportsKeepTheOpenScore)
 {
     Start();
     Open(MakeScore("Etude", 2));
+    Apply(viewer->ToggleAutoScale());
+    Apply(viewer->SetJumpText(JumpMark::Segno, "2"));
     const auto copies = FileContents(Work());
     importer.cancel = true;
-    Open(ScoresDir() + "Mass.pdf");
-    EXPECT_EQ(FileContents(Work()), copies);
+    Apply(viewer->OpenScore());
     EXPECT_EQ(viewer->Title(), "폴리반(Folivant)");
+    Apply(viewer->ScoreFileChosen(ScoresDir() + "Mass.pdf"));
+    EXPECT_EQ(FileContents(Work()), copies);
+    EXPECT_EQ(viewer->Title(), "폴리반(Folivant)...ETUDE");
+    EXPECT_EQ(viewer->JumpText(JumpMark::Segno), "2");
+    EXPECT_EQ(Content(Slot::Left), SlotView::Content::Overlay);
     EXPECT_EQ(Page(Slot::Left), 1);
     EXPECT_TRUE(messages.empty());
+    Apply(viewer->ToggleAutoScale());
 
     importer.cancel = false;
     importer.failWith = OpenFailure::NoPages;

@@ -106,6 +106,24 @@ TEST_F(WindowTest, ResizingToolRunsToTheEndAndTheWindowShowsTheResizedPages)
               3);
 }
 
+// What the settings file named for the pedal but could not be used is shown as the dialog opens,
+// and nothing once the keys have been confirmed.
+TEST_F(WindowTest, PedalDialogShowsWhatTheSettingsFileCouldNotUse)
+{
+    WriteSettings("[Folivant]\nDisplayMode=0\n[PedalKeys]\nNextPage=Space,Nope\nPreviousPage=\nFirstPage=Ctrl+F\n");
+    Start();
+    Open(MakeScore("Pedal", 3));
+    Choose(Command::PedalKeys);
+    PedalDialog* dialog = window->pedalDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->status()->text().toStdString(),
+              "설정 파일에서 쓰지 못한 키: '다음 페이지'의 Nope(없는 키 이름), '이전 페이지'의 빈 목록(기본 키를 씀), "
+              "'첫 페이지'의 Ctrl+F(메뉴 명령의 키).");
+    dialog->okButton()->click();
+    Choose(Command::PedalKeys);
+    EXPECT_EQ(dialog->status()->text().toStdString(), "키를 더하려면 [키 배우기]를 누른 뒤 페달이나 키를 누르십시오.");
+}
+
 TEST_F(WindowTest, PedalDialogLearnsAKeyThatThenTurnsThePage)
 {
     Start();

@@ -41,17 +41,17 @@ TEST_F(WindowTest, CancelledOrFailedImportLeavesTheOpenScore)
     const std::string title = window->windowTitle().toStdString();
     services.Clear();
 
-    // Cancelled at its first page: as a cancelled open dialog.
+    // Cancelled at its first page: the score on show stays, its title too.
     const std::string pdf = ScoresDir() + "Mass.pdf";
     WriteColourPdf(pdf, kPages);
     services.cancelProgressAt = 0;
     Open(pdf);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !services.progressWindows.empty() && services.progressWindows[0].cancelled; },
                                 30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !importer->ImportingAhead(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !importer->Importing(); }, 30000));
     QTest::qWait(0);
     EXPECT_TRUE(services.boxes.empty());
-    EXPECT_EQ(window->windowTitle().toStdString(), "폴리반(Folivant)");
+    EXPECT_EQ(window->windowTitle().toStdString(), title);
 
     // A file that is no PDF: its message, and the score on show stays.
     services.cancelProgressAt.reset();
@@ -59,8 +59,9 @@ TEST_F(WindowTest, CancelledOrFailedImportLeavesTheOpenScore)
     WriteText(broken, "%PDF-1.4 not really");
     Open(broken);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !services.boxes.empty(); }, 30000));
-    EXPECT_EQ(services.BoxTexts(), std::vector<std::string>{"악보 파일을 읽을 수 없습니다. 파일이 손상되었거나 잘렸습니다."});
+    EXPECT_EQ(services.BoxTexts(),
+              std::vector<std::string>{"악보 파일을 읽을 수 없습니다. 파일이 손상되었거나 잘렸습니다.\n" + broken});
     EXPECT_EQ(Header(Slot::Left), "Page #1");
     EXPECT_EQ(PageIn(Painted(Slot::Left)), 1);
-    EXPECT_EQ(title, "폴리반(Folivant)...ETUDE");
+    EXPECT_EQ(window->windowTitle().toStdString(), "폴리반(Folivant)...ETUDE");
 }

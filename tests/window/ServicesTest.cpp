@@ -206,7 +206,7 @@ TEST(Services, EndOfSessionDismissesBoxesAndShowsNoMore)
 }
 
 // A job on the window's own thread (no event handled until it ends) still gets its progress window
-// after half a second, painted from its steps; a quicker job never shows one.
+// within half a second, painted from its steps; a quicker job never shows one.
 TEST(Services, ProgressWindowOfAJobOnTheWindowsThreadAppearsAfterHalfASecond)
 {
     QtServices desktop;
@@ -232,4 +232,30 @@ TEST(Services, ProgressWindowOfAJobOnTheWindowsThreadAppearsAfterHalfASecond)
         QThread::msleep(20);
     }
     EXPECT_EQ(visibleDialogs(), 1);
+}
+
+// A job on another thread (an import) while the event loop runs: its window is on screen within half
+// a second (the rest of the bound is room for a loaded machine), and its 취소 is heard by the job.
+TEST(Services, ProgressWindowOfAJobOnAnotherThreadAppearsInTimeAndCancels)
+{
+    QtServices desktop;
+    const auto shownDialog = []() -> QDialog* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+                return dialog;
+        return nullptr;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    const std::unique_ptr<ProgressWindow> job = desktop.progressWindow("악보 페이지를 만드는 중입니다...", true);
+    QTest::qWait(200);
+    EXPECT_EQ(shownDialog(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownDialog() != nullptr; }, 5000));
+    EXPECT_LT(timer.elapsed(), 500 + 250);
+    EXPECT_TRUE(job->Step(1, 10));
+    QPushButton* cancel = shownDialog()->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), "취소");
+    cancel->click();
+    EXPECT_FALSE(job->Step(2, 10));
 }
