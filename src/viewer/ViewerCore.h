@@ -117,10 +117,18 @@ public:
     void SetMode(DisplayMode mode);
     void ToggleAutoScale();
     void ToggleKeepProportions();
+    // Auto-scale switched on for a score just opened when `wanted` (the remembered setting).
+    void FitIfRemembered(bool wanted);
     // Opening.cpp
     void OpenScore();
     void ScoreFileChosen(const std::optional<std::string>& file);
     void OpenFromCommandLine(const std::string& file);
+    // The score a path stands for: a file as it is; a folder, page 1 of the score it holds (or
+    // nothing, said in a message).
+    std::optional<std::string> ScoreIn(const std::string& path);
+    // The musician's own file behind a path the viewer used: a work copy is named by the score's
+    // page it was copied from (or the imported score); other paths as they are.
+    std::string UserFile(const std::string& path) const;
     void FileCopy();
     void FileDelete();
     void FileAttrSetFunc();
@@ -162,11 +170,15 @@ public:
     bool hasSecondPage_ = false;    // page 2 existed at the opening
 
     bool autoScaleOn_ = false, autoScaleEnabled_ = false, resizingEnabled_ = false;
+    // Commands run so far, and the one after which the remembered auto-scale fitted the pages
+    // (0: none); client-area changes right after it fit them again.
+    uint64_t calls_ = 0, fitCall_ = 0;
     std::string title_;
     std::array<std::string, 2> jumpText_{{"1", "1"}};
     std::array<SlotState, 2> slots_;
     bool awaitingScoreFile_ = false, awaitingRecording_ = false, awaitingReCopy_ = false;
     bool shutDown_ = false;   // nothing is prepared any more
+    std::string loading_;     // the page file being presented, for the error reports
 
     // The resizing tool.
     ResizingToolView tool_;

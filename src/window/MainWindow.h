@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+class QLabel;
 class MakerDialog;
 class PedalDialog;
 class PopupMenu;
@@ -25,7 +26,7 @@ class SlotFrame;
 class MainWindow : public QWidget {
 public:
     // importer, when given, is the one the viewer imports through (scores are imported ahead with
-    // it); installDir holds the help file.
+    // it); installDir is the folder that holds the help file.
     MainWindow(Viewer& viewer, Services& services, std::string installDir, ScoreImports* importer = nullptr);
     ~MainWindow() override;
 
@@ -44,16 +45,24 @@ public:
     MakerDialog* makerDialog() const { return maker_; }
     // Whether the shut-down has run (the window is closing).
     bool shutDown() const { return shutDown_; }
+    // What the window says while no score is open: how to open one.
+    QLabel* openingHint() const { return hint_; }
+    // Opens a score as the open command does with the file chosen (a file dropped on the window).
+    void openDropped(const std::string& file);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void layOut();
     void showMenuState();
     void showCaptionBar(bool shown);
+    void showFullScreen(bool on);
+    void showHint();
     // afterBox runs once a box the effect shows has been answered.
     void carryOut(const Effect& effect, std::function<void()> afterBox);
     void windowCommand(Command command);
@@ -72,8 +81,9 @@ private:
     PedalDialog* pedal_ = nullptr;
     ResizingTool* resizing_ = nullptr;
     MakerDialog* maker_ = nullptr;
-    FileRequest scoreRequest_{kScoreFilter, 1, {}};
-    FileRequest recordingRequest_{kRecordingFilter, 1, {}};
+    QLabel* hint_ = nullptr;
+    FileRequest scoreRequest_{kScoreFilter, 1, {}, kScoreDialogTitle};
+    FileRequest recordingRequest_{kRecordingFilter, 1, {}, kRecordingDialogTitle};
     bool busy_ = false;              // a score is being imported: no command runs meanwhile
     bool maximisedWanted_ = false;   // the window should cover the screen
     bool captionShown_ = true;

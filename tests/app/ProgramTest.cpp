@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -197,7 +198,7 @@ TEST_F(ProgramTest, CommandLineOptionsAreAnsweredOnTheTerminalAndOthersRefused)
         const char* out;   // expected in stdout
         const char* err;   // expected in stderr ("" when nothing is written there)
     } cases[] = {
-        {{"--help"}, 0, "Usage: folivant [OPTION] [PAGE-1 FILE]", ""},
+        {{"--help"}, 0, "Usage: folivant [OPTION] [SCORE-FILE | FOLDER]", ""},
         {{"-h", "SONATA.BMP"}, 0, "--demo", ""},
         {{"--version"}, 0, "Folivant 1.", ""},
         {{"-v"}, 0, "Folivant 1.", ""},
@@ -215,7 +216,10 @@ TEST_F(ProgramTest, CommandLineOptionsAreAnsweredOnTheTerminalAndOthersRefused)
         EXPECT_NE(run.out.find(c.out), std::string::npos) << args << ": " << run.out;
         if (*c.err) {
             EXPECT_NE(run.err.find(c.err), std::string::npos) << args << ": " << run.err;
-            EXPECT_NE(run.err.find("Usage: folivant"), std::string::npos) << args;
+            // One line, pointing at the usage.
+            EXPECT_EQ(run.err.find("Usage: folivant"), std::string::npos) << args;
+            EXPECT_NE(run.err.find("folivant --help"), std::string::npos) << args;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << args << ": " << run.err;
             EXPECT_TRUE(run.out.empty()) << args;
         } else {
             EXPECT_TRUE(run.err.empty()) << args << ": " << run.err;

@@ -77,6 +77,7 @@ protected:
 
     std::unique_ptr<Viewer> viewer;
     bool prepare = false;            // preparing on for the next Start
+    bool fitAtStart = false;         // the next Start's score opens fitted (as the demo does)
     FakeImporter importer;
     std::vector<std::pair<ProgressJob, bool>> progressWindows;   // job, cancellable
 

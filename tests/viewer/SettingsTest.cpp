@@ -288,6 +288,7 @@ TEST(CommandBindings, MenuKeys)
         {Command::WarningBeep, "Ctrl+W"},    {Command::Music, "Ctrl+P"},        {Command::WindowNormal, "Ctrl+N"},
         {Command::WindowMaximised, "Ctrl+M"}, {Command::WindowMinimised, "Ctrl+S"}, {Command::Manual, "F1"},
         {Command::MakerInfo, "F2"},          {Command::About, "F3"},            {Command::Exit, "Ctrl+X"},
+        {Command::FullScreen, "F11"},
     };
     ASSERT_EQ(CommandBindings().size(), std::size(cases));
     for (const auto& [command, text] : cases) {
