@@ -101,6 +101,12 @@ void MoveWork(const std::string& oldWork, const std::string& newWork, FolderMove
         entries.push_back(entry.path());
     for (const fs::path& entry : entries) {
         const std::string name = entry.filename().string();
+        // The work folder's own lock holds nothing: it goes unless a running program holds it.
+        if (name == ".folivant-lock") {
+            if (!HeldByARunningWindow(entry.string()))
+                ::unlink(entry.c_str());
+            continue;
+        }
         std::string lockFile;
         if (IsWindowEntry(name, lockFile, oldWork) && HeldByARunningWindow(lockFile)) {
             move.left.push_back(entry.string() + ": a running window's work folder");

@@ -93,8 +93,10 @@ MainWindow::MainWindow(Viewer& viewer, Services& services, std::string installDi
     hint_->setAlignment(Qt::AlignCenter);
     hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont hintFont = hint_->font();
-    hintFont.setPointSizeF(hintFont.pointSizeF() * 1.4);
-    hint_->setFont(hintFont);
+    if (hintFont.pointSizeF() > 0) {
+        hintFont.setPointSizeF(hintFont.pointSizeF() * 1.4);
+        hint_->setFont(hintFont);
+    }
     QPalette hintPalette = hint_->palette();
     hintPalette.setColor(QPalette::WindowText, QColor(0x55, 0x55, 0x55));
     hint_->setPalette(hintPalette);
@@ -116,7 +118,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::start()
 {
     if (viewer_.FullScreen()) {
-        showFullScreen(true);
+        setFullScreen(true);
     } else {
         maximisedWanted_ = true;
         ShowMaximized(this, [this] { return maximisedWanted_; });
@@ -124,7 +126,7 @@ void MainWindow::start()
     RaiseAndActivate(this);
 }
 
-void MainWindow::showFullScreen(bool on)
+void MainWindow::setFullScreen(bool on)
 {
     if (on) {
         maximisedWanted_ = false;
@@ -305,7 +307,7 @@ void MainWindow::windowCommand(Command command)
         showMinimized();
         break;
     case Command::FullScreen:
-        showFullScreen(viewer_.FullScreen());
+        setFullScreen(viewer_.FullScreen());
         break;
     case Command::Manual:
         services_.showHelp(installDir_ + "FoliHelp.hlp");

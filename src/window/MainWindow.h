@@ -61,7 +61,7 @@ private:
     void layOut();
     void showMenuState();
     void showCaptionBar(bool shown);
-    void showFullScreen(bool on);
+    void setFullScreen(bool on);
     void showHint();
     // afterBox runs once a box the effect shows has been answered.
     void carryOut(const Effect& effect, std::function<void()> afterBox);

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,7 +35,8 @@ Documents ReadDocuments()
     const fs::path data = fs::path(FOLIVANT_SOURCE_DIR) / "data";
     Documents d{Read(data / "man/folivant.1"), Read(data / "FoliHelp.hlp")};
     // Manual pages write a hyphen as "\-".
-    d.manual = std::regex_replace(d.manual, std::regex(R"(\\-)"), "-");
+    for (size_t at = d.manual.find("\\-"); at != std::string::npos; at = d.manual.find("\\-", at))
+        d.manual.erase(at, 1);
     return d;
 }
 
@@ -58,11 +59,17 @@ std::string DocumentedKey(const KeyChord& chord)
 std::set<std::string> EnvironmentRead()
 {
     std::set<std::string> names;
-    const std::regex read(R"((?:getenv|Env|env)\("([A-Z_]+)"\))");
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(FOLIVANT_SOURCE_DIR) / "src")) {
+        if (!entry.is_regular_file())
+            continue;
         const std::string text = Read(entry.path());
-        for (auto m = std::sregex_iterator(text.begin(), text.end(), read); m != std::sregex_iterator(); ++m)
-            names.insert((*m)[1]);
+        for (const std::string call : {"getenv(\"", "Env(\"", "env(\"", "XdgFolder(\""})
+            for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+                const size_t start = at + call.size(), end = text.find('"', start);
+                const std::string name = text.substr(start, end - start);
+                if (!name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_") == std::string::npos)
+                    names.insert(name);
+            }
     }
     names.erase("HOME");   // the manual names the folders under "~"
     return names;
@@ -76,13 +83,18 @@ TEST(Documentation, OptionsKeysSettingsAndEnvironmentAreDescribed)
     ASSERT_FALSE(docs.manual.empty());
     ASSERT_FALSE(docs.help.empty());
 
+    // The usage's option lines: "  -h, --help     show this text".
     std::set<std::string> options;
-    const std::string usage = kUsage;
-    const std::regex option(R"((?:^|\n)\s+(-[a-z]|--[a-z][a-z-]*)(?:, (--[a-z][a-z-]*))?)");
-    for (auto m = std::sregex_iterator(usage.begin(), usage.end(), option); m != std::sregex_iterator(); ++m)
-        for (int group : {1, 2})
-            if ((*m)[group].matched)
-                options.insert((*m)[group]);
+    std::istringstream usage(kUsage);
+    for (std::string line; std::getline(usage, line);) {
+        std::istringstream words(line);
+        for (std::string word; words >> word && word[0] == '-';) {
+            if (word.back() == ',')
+                word.pop_back();
+            if (word.size() > 1 && word.find_first_not_of('-') != std::string::npos)
+                options.insert(word);
+        }
+    }
     EXPECT_GE(options.size(), 5u);
     for (const std::string& o : options) {
         EXPECT_NE(docs.manual.find(o), std::string::npos) << "manual page: " << o;

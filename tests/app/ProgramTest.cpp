@@ -159,7 +159,8 @@ TEST_F(ProgramTest, CloseRequestEndsTheProgramWithABoxOpenOrAFifoAsSettings)
         ASSERT_TRUE(program.process.waitForStarted(10000));
         EXPECT_TRUE(WaitFor([&] { return !FolderHolding(WorkRoot(), {"Etude.BMP", "Etude1.BMP"}).empty(); }, 60000));
         EXPECT_TRUE(program.Terminate());
-        EXPECT_NE(program.Output().find("Unable to write to " + Home() + "Folivant.ini"), std::string::npos);
+        EXPECT_NE(program.Output().find("파일에 쓸 수 없습니다.\n" + Home() + "Folivant.ini"), std::string::npos)
+            << program.Output();
         EXPECT_TRUE(WindowFolders(WorkRoot()).empty());
     }
 }

@@ -101,7 +101,8 @@ TEST_F(FreshHome, WhatCannotMoveStays)
     const auto running = std::make_unique<WorkFolderLease>(old + "Work/");
     ASSERT_FALSE(running->Path().empty());
     WriteText(running->Path() + "SONATA.BMP", "page");
-    const std::set<std::string> before = Tree(old);
+    std::set<std::string> before = Tree(old);
+    before.erase("Work/.folivant-lock");   // the work folder's lock, free again, holds nothing
 
     const FolderMove move = TakeOverOldInstallFolder(folders, "<html>help</html>");
     EXPECT_FALSE(move.settingsMoved);

@@ -436,6 +436,7 @@ TEST_F(OpeningTest, CancelledAndFailedImportsKeepTheOpenScore)
     // From the command line a bad import opens nothing.
     Stop();
     ClearRecords();
+    WriteFileBytes(ScoresDir() + "junk.pdf", {'%'});
     Start(ScoresDir() + "junk.pdf");
     EXPECT_FALSE(viewer->ScoreOpen());
     EXPECT_EQ(messages, std::vector<MessageKind>{MessageKind::ImportFailed});

@@ -146,6 +146,7 @@ TEST_F(WindowTest, FullScreenKeyIsRemembered)
     Start("", false);
     window->start();
     EXPECT_TRUE(window->isFullScreen());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     Press(Qt::Key_F11);
     EXPECT_FALSE(window->isFullScreen());
     EXPECT_FALSE(window->menu().action(Command::FullScreen)->isChecked());
