@@ -88,9 +88,12 @@ MainWindow::MainWindow(Viewer& viewer, Services& services, std::string installDi
     }
     for (Slot which : {Slot::Left, Slot::Right})
         slot(which)->present(viewer_.Shows(which));
-    // Over the empty slots; clicks go through it to the frame below, which opens the menu.
+    // In the middle of the empty slots, on white over the frames' edges; clicks go through it to
+    // the frame below, which opens the menu.
     hint_ = new QLabel(FromUtf8(kOpeningHint), this);
     hint_->setAlignment(Qt::AlignCenter);
+    hint_->setMargin(24);
+    hint_->setAutoFillBackground(true);
     hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont hintFont = hint_->font();
     if (hintFont.pointSizeF() > 0) {
@@ -99,6 +102,7 @@ MainWindow::MainWindow(Viewer& viewer, Services& services, std::string installDi
     }
     QPalette hintPalette = hint_->palette();
     hintPalette.setColor(QPalette::WindowText, QColor(0x55, 0x55, 0x55));
+    hintPalette.setColor(QPalette::Window, Qt::white);
     hint_->setPalette(hintPalette);
     setAcceptDrops(true);
     showMenuState();
@@ -140,7 +144,9 @@ void MainWindow::setFullScreen(bool on)
 void MainWindow::showHint()
 {
     hint_->setVisible(!viewer_.ScoreOpen());
-    hint_->setGeometry(rect());
+    QRect area(QPoint(0, 0), hint_->sizeHint().boundedTo(size()));
+    area.moveCenter(rect().center());
+    hint_->setGeometry(area);
     hint_->raise();
 }
 
