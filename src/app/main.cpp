@@ -105,8 +105,10 @@ ProgramFolders PrepareProgramFolders(const std::string& helpText)
     if (move.workEntriesMoved > 0)
         std::fprintf(stderr, "folivant: %d work entries moved from %sWork/ to %s\n", move.workEntriesMoved,
                      folders.oldInstall.c_str(), folders.work.c_str());
-    for (const std::string& left : move.left)
-        std::fprintf(stderr, "folivant: left in the old install folder: %s\n", left.c_str());
+    // What stays is told on the start that moved the rest, not on every start after it.
+    if (move.settingsMoved || move.workEntriesMoved > 0)
+        for (const std::string& left : move.left)
+            std::fprintf(stderr, "folivant: left in the old install folder: %s\n", left.c_str());
     std::error_code error;
     std::filesystem::create_directories(folders.settings, error);
     std::filesystem::create_directories(folders.work, error);
