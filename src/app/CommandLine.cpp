@@ -6,10 +6,12 @@
 namespace fs = std::filesystem;
 
 const char* const kUsage =
-    "Usage: folivant [OPTION] [PAGE-1 FILE]\n"
-    "Shows a score whose pages are bitmap files in one folder: NAME.BMP is page 1,\n"
-    "NAME1.BMP page 2, NAME2.BMP page 3 and so on. FILE names page 1; without it, open a\n"
-    "score from the menu (right mouse button, Ctrl+F). Ctrl+A fits the pages to the screen.\n"
+    "Usage: folivant [OPTION] [SCORE-FILE | FOLDER]\n"
+    "Shows a score: bitmap pages in one folder (NAME.BMP is page 1, NAME1.BMP page 2 and so\n"
+    "on), PNG, JPEG or TIFF pages named the same way, a PDF file or a TIFF file of several\n"
+    "pages. FILE names page 1 or the PDF or TIFF file; a folder opens the score in it.\n"
+    "Without it, open a score from the menu (right mouse button, Ctrl+F) or drop its file on\n"
+    "the window. Ctrl+A fits the pages to the screen, F11 shows the window full screen.\n"
     "  --demo         open the demo score\n"
     "  -h, --help     show this text\n"
     "  -v, --version  show the version\n"
@@ -17,10 +19,12 @@ const char* const kUsage =
     "Qt's own options are not read here; its environment variables are (QT_QPA_PLATFORM,\n"
     "QT_SCALE_FACTOR ...).\n"
     "\n"
-    "사용법: folivant [옵션] [1쪽 파일]\n"
-    "한 폴더 안의 비트맵 파일로 된 악보를 보여 줍니다: NAME.BMP가 1쪽, NAME1.BMP가 2쪽,\n"
-    "NAME2.BMP가 3쪽입니다. 1쪽 파일을 주면 바로 엽니다. 주지 않으면 메뉴(마우스 오른쪽 단추,\n"
-    "Ctrl+F)에서 악보를 여십시오. Ctrl+A는 페이지를 화면에 맞춥니다.\n"
+    "사용법: folivant [옵션] [악보 파일 | 폴더]\n"
+    "악보를 보여 줍니다: 한 폴더 안의 비트맵 페이지(NAME.BMP가 1쪽, NAME1.BMP가 2쪽 …),\n"
+    "같은 방식으로 이름 붙인 PNG·JPEG·TIFF 페이지, PDF 파일, 여러 장이 든 TIFF 파일.\n"
+    "1쪽 파일(또는 PDF·TIFF 파일)을 주면 바로 엽니다. 폴더를 주면 그 안의 악보를 엽니다.\n"
+    "주지 않으면 메뉴(마우스 오른쪽 단추, Ctrl+F)에서 열거나 파일을 창에 끌어다 놓으십시오.\n"
+    "Ctrl+A는 페이지를 화면에 맞추고, F11은 전체 화면입니다.\n"
     "  --demo         보기 악보를 엽니다\n"
     "  -h, --help     이 도움말을 보입니다\n"
     "  -v, --version  버전을 보입니다\n"
@@ -65,21 +69,45 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     return line;
 }
 
-std::string DemoScorePath()
+namespace {
+
+// The installed data folders, in the order they are searched: beside the installed program, the
+// one the program was built for, and (sourceToo) the source tree's.
+std::vector<fs::path> DataFolders(bool sourceToo)
 {
     std::vector<fs::path> folders;
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (!ec)
-        folders.push_back(self.parent_path().parent_path() / "share/folivant/demo");
+        folders.push_back(self.parent_path().parent_path() / "share/folivant");
 #ifdef FOLIVANT_DATADIR
-    folders.push_back(fs::path(FOLIVANT_DATADIR) / "demo");
+    folders.push_back(fs::path(FOLIVANT_DATADIR));
 #endif
 #ifdef FOLIVANT_SOURCE_DATADIR
-    folders.push_back(fs::path(FOLIVANT_SOURCE_DATADIR) / "demo");
+    if (sourceToo)
+        folders.push_back(fs::path(FOLIVANT_SOURCE_DATADIR));
 #endif
-    for (const fs::path& folder : folders) {
-        const fs::path page1 = folder / "SONATA.BMP";
+    (void)sourceToo;
+    return folders;
+}
+
+}   // namespace
+
+// The source tree's help file still has its version to be filled in: only installed ones count.
+std::string InstalledHelpFolder()
+{
+    std::error_code ec;
+    for (const fs::path& folder : DataFolders(false))
+        if (fs::is_regular_file(folder / "FoliHelp.hlp", ec))
+            return folder.lexically_normal().string() + "/";
+    return std::string();
+}
+
+std::string DemoScorePath()
+{
+    std::error_code ec;
+    for (const fs::path& folder : DataFolders(true)) {
+        const fs::path page1 = folder / "demo/SONATA.BMP";
         if (fs::is_regular_file(page1, ec))
             return page1.lexically_normal().string();
     }

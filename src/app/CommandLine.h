@@ -22,3 +22,6 @@ extern const char* const kUsage;
 // Page 1 of the demo score: beside the installed program (../share/folivant/demo), in the data
 // folder the program was built for, or in the source tree it was built from. Empty when none.
 std::string DemoScorePath();
+// The folder of the installed help file (FoliHelp.hlp): beside the installed program or in the
+// data folder the program was built for; empty when neither holds it.
+std::string InstalledHelpFolder();

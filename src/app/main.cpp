@@ -2,6 +2,7 @@
 // event loop. main owns the viewer and the window; nothing else reaches them.
 #include "app/CommandLine.h"
 #include "core/Files.h"
+#include "core/ProgramFolders.h"
 #include "imaging/resample.h"
 #include "import/ScoreImport.h"
 #include "viewer/ScoreState.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -96,7 +98,29 @@ std::string BundledHelpText()
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
-int RunViewer(char* programName, const std::string& scoreFile)
+// The program's folders, made when missing; an old install folder is taken over first, and what
+// happened to it is told on stderr.
+ProgramFolders PrepareProgramFolders(const std::string& helpText)
+{
+    const ProgramFolders folders = CurrentProgramFolders();
+    const FolderMove move = TakeOverOldInstallFolder(folders, helpText);
+    if (move.settingsMoved)
+        std::fprintf(stderr, "folivant: settings moved from %sFolivant.ini to %sFolivant.ini\n",
+                     folders.oldInstall.c_str(), folders.settings.c_str());
+    if (move.workEntriesMoved > 0)
+        std::fprintf(stderr, "folivant: %d work entries moved from %sWork/ to %s\n", move.workEntriesMoved,
+                     folders.oldInstall.c_str(), folders.work.c_str());
+    // What stays is told on the start that moved the rest, not on every start after it.
+    if (move.settingsMoved || move.workEntriesMoved > 0)
+        for (const std::string& left : move.left)
+            std::fprintf(stderr, "folivant: left in the old install folder: %s\n", left.c_str());
+    std::error_code error;
+    std::filesystem::create_directories(folders.settings, error);
+    std::filesystem::create_directories(folders.work, error);
+    return folders;
+}
+
+int RunViewer(char* programName, const std::string& scoreFile, bool demo)
 {
     // Qt sees the program's name only: the arguments are the program's own, read already.
     int qtArgc = 1;
@@ -111,8 +135,14 @@ int RunViewer(char* programName, const std::string& scoreFile)
     InstallKoreanQtTranslations();
     CatchCloseRequests();
 
-    const std::string installDir = InstallDir();
-    PrepareInstallDir(BundledHelpText());
+    const std::string helpText = BundledHelpText();
+    const ProgramFolders folders = PrepareProgramFolders(helpText);
+    // The installed help file; a program run from its build folder places its own.
+    std::string helpFolder = std::getenv("FOLIVANT_HOME") ? std::string() : InstalledHelpFolder();
+    if (helpFolder.empty()) {
+        helpFolder = folders.cache;
+        PlaceHelpFile(helpFolder, helpText);
+    }
 
     QtServices services;
     ImportOptions importOptions;
@@ -122,17 +152,20 @@ int RunViewer(char* programName, const std::string& scoreFile)
     {
         ScoreImports importer(importOptions);
         ViewerOptions options;
-        options.installDir = installDir;
+        options.installDir = folders.settings;
+        options.workRoot = folders.work;
         options.prepare = PreparingWanted();
         // FOLIVANT_ISA=portable|avx2|avx512 and FOLIVANT_THREADS=n choose how pages are resampled.
         options.resample = ParseResampleOptions(std::getenv("FOLIVANT_ISA"), std::getenv("FOLIVANT_THREADS"));
         options.importer = &importer;
         options.scoreStateFile = ScoreStatePath();
+        // The demo shows its pages fitted to the screen, so a newcomer sees whole pages at once.
+        options.fitAtStart = demo;
         options.progress = [&services](ProgressJob job, bool cancellable) {
             return services.progressWindow(ProgressText(job), cancellable);
         };
         Viewer viewer(options);
-        MainWindow window(viewer, services, installDir, &importer);
+        MainWindow window(viewer, services, helpFolder, &importer);
         services.setMainWindow(&window);
         // The session's close request: open boxes are dismissed and the window closes as its close
         // button closes it, so the usual shut-down runs (an import running is cancelled first).
@@ -169,7 +202,7 @@ int main(int argc, char** argv)
         std::puts("Folivant " FOLIVANT_VERSION);
         return 0;
     case CommandLine::Action::Refuse:
-        std::fprintf(stderr, "folivant: %s\n\n%s", line.error.c_str(), kUsage);
+        std::fprintf(stderr, "folivant: %s (folivant --help shows the usage)\n", line.error.c_str());
         return 2;
     case CommandLine::Action::Run:
         break;
@@ -184,11 +217,11 @@ int main(int argc, char** argv)
         }
     }
     // The window says so too, in its own words; a terminal or a log gets it here.
-    if (!scoreFile.empty() && !FileExists(scoreFile))
+    if (!scoreFile.empty() && !FileExists(scoreFile) && !DirectoryExists(scoreFile))
         std::fprintf(stderr, "folivant: %s: no such file\n", scoreFile.c_str());
 
     try {
-        return RunViewer(argv[0], scoreFile);
+        return RunViewer(argv[0], scoreFile, line.demo);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "folivant: %s\n", e.what());
         return 1;

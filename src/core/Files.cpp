@@ -382,9 +382,14 @@ void PrepareInstallDir(const std::string& helpText)
     const std::string dir = InstallDir();
     std::error_code ec;
     fs::create_directories(dir + "Work", ec);
+    PlaceHelpFile(dir, helpText);
+}
+
+void PlaceHelpFile(const std::string& folder, const std::string& helpText)
+{
     if (helpText.empty())
         return;
-    const std::string helpFile = dir + "FoliHelp.hlp";
+    const std::string helpFile = WithSlash(folder) + "FoliHelp.hlp";
     // O_EXCL: a help file already there, or a link in its place, is left alone.
     FileDescriptor out(::open(helpFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (out.get() < 0)

@@ -84,6 +84,8 @@ std::string InstallDir();
 // Creates the install folder and its Work/ folder when missing, and writes the bundled help file
 // ("FoliHelp.hlp", contents given) there when it is absent. Empty helpText: nothing to place.
 void PrepareInstallDir(const std::string& helpText);
+// Writes the help file ("FoliHelp.hlp") into folder when it is absent there.
+void PlaceHelpFile(const std::string& folder, const std::string& helpText);
 
 // Folder part of a path up to and including the last '/' (empty when there is none).
 std::string ExtractFilePath(const std::string& path);

@@ -91,6 +91,7 @@ const std::vector<CommandBinding>& CommandBindings()
         {Ctrl('N'), Command::WindowNormal},
         {Ctrl('M'), Command::WindowMaximised},
         {Ctrl('S'), Command::WindowMinimised},
+        {Bare(key::F11), Command::FullScreen},
         {Bare(key::F1), Command::Manual},
         {Bare(key::F2), Command::MakerInfo},
         {Bare(key::F3), Command::About},

@@ -53,6 +53,7 @@ enum class Command {
     WindowNormal,      // "이전 크기"
     WindowMaximised,   // "최대화"
     WindowMinimised,   // "최소화"
+    FullScreen,        // "전체 화면": the window covers the whole screen (remembered)
     Help,              // submenu "도움말"
     Manual,            // "사용법"
     MakerInfo,         // "TALVOR 정보"
@@ -65,8 +66,9 @@ constexpr int kCommandCount = static_cast<int>(Command::Exit) + 1;
 Command ModeCommand(DisplayMode mode);
 std::optional<DisplayMode> CommandMode(Command command);
 
-// A fixed key of a menu command: Ctrl+F open, Ctrl+G go to page, Ins "(CW)", Shift+Ins "(CCW)", Ctrl+L, Ctrl+R,
-// Ctrl+C, Ctrl+B, Ctrl+T, Ctrl+A, Ctrl+W, Ctrl+I, Ctrl+P, Ctrl+N, Ctrl+M, Ctrl+S, F1, F2, F3, Ctrl+X.
+// A fixed key of a menu command: Ctrl+F open, Ctrl+G go to page, Ins "(CW)", Shift+Ins "(CCW)",
+// Ctrl+L, Ctrl+R, Ctrl+C, Ctrl+B, Ctrl+T, Ctrl+A, Ctrl+W, Ctrl+I, Ctrl+P, Ctrl+N, Ctrl+M, Ctrl+S, F11,
+// F1, F2, F3, Ctrl+X.
 struct CommandBinding {
     KeyChord key;
     Command command;

@@ -1,4 +1,4 @@
-// The six display-mode commands, auto-scale and keep-proportions.
+// The six display-mode commands, auto-scale (and the remembered one) and keep-proportions.
 //
 // Every mode command follows one frame: back to page 1, the new mode and its page images; then,
 // only with a score open, the re-copy after the resizing tool, page 1 with the overlays and its
@@ -131,4 +131,12 @@ void ViewerCore::ToggleKeepProportions()
         ToggleAutoScale();
         ToggleAutoScale();
     }
+}
+
+void ViewerCore::FitIfRemembered(bool wanted)
+{
+    if (!wanted || !scoreLoaded_ || !autoScaleEnabled_ || autoScaleOn_)
+        return;
+    ToggleAutoScale();
+    fitCall_ = calls_;
 }

@@ -18,7 +18,7 @@ constexpr int Escape = 0x01000000, Tab = 0x01000001, Backtab = 0x01000002, Backs
               Right = 0x01000014, Down = 0x01000015, PageUp = 0x01000016, PageDown = 0x01000017,
               Shift = 0x01000020, Control = 0x01000021, Meta = 0x01000022, Alt = 0x01000023,
               AltGr = 0x01001103, F1 = 0x01000030, F35 = 0x01000052, Space = 0x20;
-constexpr int F2 = F1 + 1, F3 = F1 + 2;
+constexpr int F2 = F1 + 1, F3 = F1 + 2, F11 = F1 + 10;
 
 // Qt::KeyboardModifier bits.
 constexpr int ShiftModifier = 0x02000000, ControlModifier = 0x04000000, AltModifier = 0x08000000,

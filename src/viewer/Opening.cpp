@@ -15,6 +15,11 @@
 #include "core/Files.h"
 #include "viewer/PageFiles.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 bool Imports(const ViewerOptions& options, const std::string& file)
@@ -78,7 +83,7 @@ void NameScore(ViewerCore& v)
     v.tempName_ = name;
     v.workBase_ = imported ? v.workDir_ + name : CutLastFour(workPath);
     v.scoreName_ = name;
-    v.title_ += "..." + name;
+    v.title_ = std::string(kMainCaption) + "..." + name;
     v.pageCount_ = CountPages(v.workBase_, &v.names_);
 }
 
@@ -93,7 +98,8 @@ void ViewerCore::OpenScore()
     RememberScore();
     beforeOpening_ = {title_,   jumpText_, pageIndex_, hasSecondPage_, autoScaleEnabled_, resizingEnabled_,
                       jumpSet_, jumpUnsetTold_, halfShown_};
-    title_ = kMainCaption;
+    // The title keeps the open score's name until another score is open: a cancelled dialog or a
+    // failed import leaves it as it was.
     jumpText_ = {{"1", "1"}};
     jumpSet_ = {};
     jumpUnsetTold_ = {};
@@ -346,4 +352,55 @@ void ViewerCore::RecordingChosen(const std::optional<std::string>& file)
     // The title names the recording the player is about to hear.
     title_ = *file;
     OpenDocument(*file);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paths the musician gives and the files the messages name
+
+std::optional<std::string> ViewerCore::ScoreIn(const std::string& path)
+{
+    if (!DirectoryExists(path))
+        return path;
+    // Page 1 of a set is the name without a page number (NAME.BMP beside NAME1.BMP ...); a folder
+    // of several scores opens the first by name.
+    std::vector<std::string> scores;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+        std::error_code typeError;
+        if (!entry.is_regular_file(typeError))
+            continue;
+        const std::string name = entry.path().filename().string();
+        const std::string file = entry.path().string();
+        if (LowerCaseAscii(name.size() > 4 ? name.substr(name.size() - 4) : std::string()) == ".bmp" ||
+            Imports(options_, file))
+            scores.push_back(file);
+    }
+    std::sort(scores.begin(), scores.end());
+    const auto pageOne = std::find_if(scores.begin(), scores.end(), [](const std::string& file) {
+        const std::string stem = std::filesystem::path(file).stem().string();
+        return !stem.empty() && !std::isdigit(static_cast<unsigned char>(stem.back()));
+    });
+    if (pageOne != scores.end())
+        return *pageOne;
+    if (!scores.empty())
+        return scores.front();
+    Message(MessageKind::NoScoreInFolder, path);
+    return std::nullopt;
+}
+
+std::string ViewerCore::UserFile(const std::string& path) const
+{
+    if (workDir_.empty() || path.rfind(workDir_, 0) != 0 || openedFile_.empty())
+        return path;
+    if (Imports(options_, openedFile_))
+        return openedFile_;
+    // The copy keeps its page's name, though not always its letter case.
+    const std::string name = path.substr(workDir_.size());
+    if (UpperCaseAscii(name) == UpperCaseAscii(ExtractFileName(openedFile_)))
+        return openedFile_;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(sourceDir_.empty() ? "." : sourceDir_, error))
+        if (UpperCaseAscii(entry.path().filename().string()) == UpperCaseAscii(name))
+            return entry.path().string();
+    return sourceDir_ + name;
 }

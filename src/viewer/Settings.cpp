@@ -14,10 +14,17 @@ namespace {
 // always has; only a missing key takes the designed default.
 std::optional<std::string> ZeroMeansOn(bool on) { return std::string(on ? "0" : "1"); }
 
-// "1" or "0", written once the file held the key or the musician chose the option.
-std::optional<std::string> KeptFlag(bool on, bool kept)
+// A flag written only once it was read or chosen: "1" on, anything else off.
+SettingEntry KeptFlag(const char* key, bool ViewerSettings::*flag, bool ViewerSettings::*kept)
 {
-    return kept ? std::optional<std::string>(on ? "1" : "0") : std::nullopt;
+    return {kSettingsSection, key, "",
+            [flag, kept](ViewerSettings& s, const std::string& text) {
+                s.*flag = text == "1";
+                s.*kept = !text.empty();
+            },
+            [flag, kept](const ViewerSettings& s) {
+                return s.*kept ? std::optional<std::string>(s.*flag ? "1" : "0") : std::nullopt;
+            }};
 }
 
 int ClampedMegabytes(const std::string& text)
@@ -46,36 +53,23 @@ const std::vector<SettingEntry>& SettingEntries()
          [](ViewerSettings& s, const std::string& text) { s.captionBar = text == "0"; },
          [](const ViewerSettings& s) { return ZeroMeansOn(s.captionBar); }},
         // Off unless the file says otherwise; a file without the key is written back without it.
-        {kSettingsSection, "KeepRatio", "",
-         [](ViewerSettings& s, const std::string& text) {
-             s.keepProportions = text == "1";
-             s.keepProportionsKept = !text.empty();
-         },
-         [](const ViewerSettings& s) {
-             return s.keepProportionsKept ? std::optional<std::string>(s.keepProportions ? "1" : "0")
-                                          : std::nullopt;
-         }},
+        KeptFlag("KeepRatio", &ViewerSettings::keepProportions, &ViewerSettings::keepProportionsKept),
+        KeptFlag("AutoScale", &ViewerSettings::autoScale, &ViewerSettings::autoScaleKept),
+        KeptFlag("FullScreen", &ViewerSettings::fullScreen, &ViewerSettings::fullScreenKept),
         {kSettingsSection, "PreparedPagesMB", "",
          [](ViewerSettings& s, const std::string& text) { s.preparedPagesMB = ClampedMegabytes(text); },
          [](const ViewerSettings&) { return std::optional<std::string>(); }},
+        // On unless turned off; written once the file held the key or the musician chose.
         {kSettingsSection, "ResumeScores", "",
          [](ViewerSettings& s, const std::string& text) {
              s.resumeScores = text != "0";
              s.resumeScoresKept = !text.empty();
          },
-         [](const ViewerSettings& s) { return KeptFlag(s.resumeScores, s.resumeScoresKept); }},
-        {kSettingsSection, "NightMode", "",
-         [](ViewerSettings& s, const std::string& text) {
-             s.nightMode = text == "1";
-             s.nightModeKept = !text.empty();
-         },
-         [](const ViewerSettings& s) { return KeptFlag(s.nightMode, s.nightModeKept); }},
-        {kSettingsSection, "HalfPageTurns", "",
-         [](ViewerSettings& s, const std::string& text) {
-             s.halfPageTurns = text == "1";
-             s.halfPageTurnsKept = !text.empty();
-         },
-         [](const ViewerSettings& s) { return KeptFlag(s.halfPageTurns, s.halfPageTurnsKept); }},
+         [](const ViewerSettings& s) {
+             return s.resumeScoresKept ? std::optional<std::string>(s.resumeScores ? "1" : "0") : std::nullopt;
+         }},
+        KeptFlag("NightMode", &ViewerSettings::nightMode, &ViewerSettings::nightModeKept),
+        KeptFlag("HalfPageTurns", &ViewerSettings::halfPageTurns, &ViewerSettings::halfPageTurnsKept),
     };
     return entries;
 }

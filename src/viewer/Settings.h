@@ -9,6 +9,10 @@
 //   CaptionDispSet=0    "0" caption bar shown, anything else hidden; missing: "0"
 //   KeepRatio=1         "1" overlays keep the page's proportions; written only once the file had
 //                       it or the musician chose it
+//   AutoScale=1         "1" a score opens fitted to the page areas; written only once the file had
+//                       it or the musician chose it
+//   FullScreen=1        "1" the window covers the whole screen; written only once the file had it
+//                       or the musician chose it
 //   PreparedPagesMB=256 memory for pages made ahead, clamped to 16..4096; never written
 //   ResumeScores=1      "0" every score opens at page 1; anything else reopens a score at the page
 //                       last shown; written only once the file had it or the musician chose it
@@ -34,6 +38,10 @@ struct ViewerSettings {
     bool captionBar = true;         // CaptionDispSet "0"
     bool keepProportions = false;   // KeepRatio "1"
     bool keepProportionsKept = false;   // KeepRatio was in the file or has been chosen since
+    bool autoScale = false;         // AutoScale "1"
+    bool autoScaleKept = false;
+    bool fullScreen = false;        // FullScreen "1"
+    bool fullScreenKept = false;
     int preparedPagesMB = 256;
     bool resumeScores = true;        // ResumeScores: a score reopens where it was left
     bool resumeScoresKept = false;   // ResumeScores was in the file or has been chosen since
@@ -56,8 +64,8 @@ struct SettingEntry {
     // The text written at shut-down; nothing: the entry is not written.
     std::function<std::optional<std::string>(const ViewerSettings&)> write;
 };
-// DisplayMode, MoveAlm, CaptionDispSet, KeepRatio, PreparedPagesMB, then the options added since
-// (ResumeScores ...), in the order they are written.
+// DisplayMode, MoveAlm, CaptionDispSet, KeepRatio, AutoScale, FullScreen, PreparedPagesMB, then
+// ResumeScores, NightMode and HalfPageTurns, in the order they are written.
 const std::vector<SettingEntry>& SettingEntries();
 
 // Reads every entry (the defaults when the file does not exist). skippedPedalKeys, when given,

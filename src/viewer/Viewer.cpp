@@ -4,6 +4,8 @@
 
 #include "viewer/ViewerCore.h"
 
+#include "core/Files.h"
+
 Viewer::Viewer(ViewerOptions options) : core_(std::make_unique<ViewerCore>(std::move(options))) {}
 
 Viewer::~Viewer() = default;
@@ -15,6 +17,7 @@ SlotView Viewer::Shows(Slot slot) const { return core_->ViewOf(slot); }
 
 const std::string& Viewer::Title() const { return core_->title_; }
 bool Viewer::CaptionBarShown() const { return core_->settings_.captionBar; }
+bool Viewer::FullScreen() const { return core_->settings_.fullScreen; }
 bool Viewer::Enabled(Command command) const { return core_->Enabled(command); }
 bool Viewer::Checked(Command command) const { return core_->Checked(command); }
 const std::string& Viewer::JumpText(JumpMark mark) const { return core_->jumpText_[static_cast<size_t>(mark)]; }
@@ -32,7 +35,19 @@ PagePreparer* Viewer::Preparer() { return core_->preparer_.get(); }
 
 Update Viewer::OpenFromCommandLine(const std::string& file)
 {
-    return core_->Run([&] { core_->OpenFromCommandLine(file); });
+    return core_->Run([&] {
+        if (file.empty())
+            return;
+        if (!FileExists(file) && !DirectoryExists(file)) {
+            core_->Message(MessageKind::ScoreMissing, file);
+            return;
+        }
+        const std::optional<std::string> score = core_->ScoreIn(file);
+        if (!score)
+            return;
+        core_->OpenFromCommandLine(*score);
+        core_->FitIfRemembered(core_->settings_.autoScale || core_->options_.fitAtStart);
+    });
 }
 
 Update Viewer::ShutDown()
@@ -103,6 +118,13 @@ Update Viewer::Run(Command command)
         return StartResizing();
     case Command::Music:
         return Music();
+    case Command::FullScreen:
+        // Kept for the settings file; the window shows it.
+        return core_->Run([&] {
+            core_->settings_.fullScreen = !core_->settings_.fullScreen;
+            core_->settings_.fullScreenKept = true;
+            core_->WindowCommand(command);
+        });
     case Command::DisplayModes:
     case Command::SinglePage:
     case Command::Options:
@@ -120,7 +142,12 @@ Update Viewer::OpenScore()
 
 Update Viewer::ScoreFileChosen(const std::optional<std::string>& file)
 {
-    return core_->Run([&] { core_->ScoreFileChosen(file); });
+    return core_->Run([&] {
+        const std::optional<std::string> score = file ? core_->ScoreIn(*file) : std::nullopt;
+        core_->ScoreFileChosen(score);
+        if (score && core_->openedFile_ == *score)
+            core_->FitIfRemembered(core_->settings_.autoScale);
+    });
 }
 
 Update Viewer::SetMode(DisplayMode mode)
@@ -130,7 +157,13 @@ Update Viewer::SetMode(DisplayMode mode)
 
 Update Viewer::ToggleAutoScale()
 {
-    return core_->Run([&] { core_->ToggleAutoScale(); });
+    return core_->Run([&] {
+        if (!core_->autoScaleEnabled_)
+            return;
+        core_->ToggleAutoScale();
+        core_->settings_.autoScale = core_->autoScaleOn_;
+        core_->settings_.autoScaleKept = true;
+    });
 }
 
 Update Viewer::ToggleKeepProportions()

@@ -93,6 +93,8 @@ enum class MessageKind {
     CodaNotSet,        // the same for Coda
     GoToPageMissing,   // go to page: the score has no page Effect::page
     ImportFailed,      // Effect::importFailure, about Effect::detail (the file) and Effect::page
+    ScoreMissing,      // the score named on the command line does not exist (Effect::detail)
+    NoScoreInFolder,   // the folder named (Effect::detail) holds no score
     Error,             // the application's error report; Effect::detail is the error's own text
                        // ("Cannot open file <path>", "Bitmap image is not valid", "'x' is not a
                        // valid integer value", "Unable to write to <path>", ...)
@@ -115,6 +117,9 @@ struct Effect {
     Kind kind = Kind::Beep;
     MessageKind message = MessageKind::Error;
     std::string detail;
+    // For an error report: the musician's own file it concerns (a score's page, not its work
+    // copy; the settings file), or empty when it concerns none.
+    std::string file;
     OpenFailure importFailure = OpenFailure::Damaged;
     int page = 0;
     bool reclaimFocus = false;
@@ -137,9 +142,11 @@ struct Update {
 };
 
 struct ViewerOptions {
-    // The install folder, with a trailing '/': Folivant.ini is read and written there, and this
-    // viewer's own work folder is leased under its Work/.
+    // The settings folder, with a trailing '/': Folivant.ini is read and written there.
     std::string installDir;
+    // The shared work folder, trailing '/', under which this viewer leases its own; empty:
+    // installDir + "Work/".
+    std::string workRoot;
     // Make the pages the next keys show ahead of time (main turns it off for FOLIVANT_PREPARE=0).
     bool prepare = true;
     int prepareThreads = 1;
@@ -152,6 +159,9 @@ struct ViewerOptions {
     // The file that keeps each score's last page and Segno and Coda pages between runs
     // (ScoreStatePath() in the program); empty: nothing is kept.
     std::string scoreStateFile;
+    // The score named at start-up opens fitted to the page areas whatever the settings say (the
+    // demo); the settings file is not changed by it.
+    bool fitAtStart = false;
 };
 
 class Viewer {
@@ -173,6 +183,7 @@ public:
     SlotView Shows(Slot slot) const;
     const std::string& Title() const;      // "폴리반(Folivant)", "...NAME" appended for a score
     bool CaptionBarShown() const;
+    bool FullScreen() const;               // the window covers the whole screen (F11)
     bool Enabled(Command command) const;
     bool Checked(Command command) const;   // mode items, caption bar, auto-scale, keep-proportions, beep
     // The Segno/Coda dialog's boxes: the text each holds ("1" after every open command).
@@ -194,7 +205,11 @@ public:
     PagePreparer* Preparer();       // null when preparing is off
 
     // ---- Start-up and shut-down ---------------------------------------------------------------
-    // Opens the first command-line argument as a score (nothing for an empty one).
+    // Opens the first command-line argument as a score (nothing for an empty one). A folder opens
+    // the score it holds (its first page); a missing file or a folder without a score opens
+    // nothing and says so. Auto-scale comes
+    // on when the settings file remembers it (or fitAtStart asks for it); until another command
+    // runs, a change of the client area fits the pages again to the new area.
     Update OpenFromCommandLine(const std::string& file);
     // Deletes the open score's work copies and writes the [Folivant] settings.
     Update ShutDown();
@@ -221,10 +236,13 @@ public:
 
     // Opening: asks for a file (AskForScoreFile) after resetting the view for a new score; the
     // window answers with the chosen file, or nothing when the dialog was cancelled.
+    // A score opened while the settings remember auto-scale opens fitted. A folder chosen (dropped
+    // on the window) opens the score it holds.
     Update OpenScore();
     Update ScoreFileChosen(const std::optional<std::string>& file);
 
     Update SetMode(DisplayMode mode);
+    // The musician's choice is remembered in the settings file (AutoScale).
     Update ToggleAutoScale();
     Update ToggleKeepProportions();
     Update ToggleWarningBeep();

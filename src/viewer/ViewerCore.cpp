@@ -4,6 +4,7 @@
 
 #include "core/Files.h"
 #include "core/IniFile.h"
+#include "image/Exception.h"
 #include "imaging/ImgFlip.h"
 #include "imaging/ImgInvert.h"
 #include "viewer/OverlayFit.h"
@@ -38,7 +39,7 @@ ViewerCore::ViewerCore(ViewerOptions options)
     // Each viewer keeps its copies in a folder of its own, so a second window on the same install
     // folder never deletes or overwrites them. Without a usable work folder the shared path stays,
     // and the copy and deletion requests report their failures as usual.
-    const std::string workRoot = options_.installDir + "Work/";
+    const std::string workRoot = options_.workRoot.empty() ? options_.installDir + "Work/" : options_.workRoot;
     lease_ = std::make_unique<WorkFolderLease>(workRoot);
     workDir_ = lease_->Path().empty() ? workRoot : lease_->Path();
 
@@ -54,9 +55,19 @@ ViewerCore::~ViewerCore() = default;
 
 void ViewerCore::SetClientArea(int width, int height, double ratio)
 {
+    const Rect before = DevicePageArea(Slot::Left), beforeRight = DevicePageArea(Slot::Right);
     clientWidth_ = std::max(0, width);
     clientHeight_ = std::max(0, height);
     pixelRatio_ = ratio > 0 ? ratio : 1.0;
+    // A score fitted at start-up is fitted again while the window takes its size on screen, and
+    // only until the musician does something else.
+    if (fitCall_ == 0 || calls_ != fitCall_ + 1)
+        return;
+    fitCall_ = calls_;
+    if (!autoScaleOn_ || (DevicePageArea(Slot::Left) == before && DevicePageArea(Slot::Right) == beforeRight))
+        return;
+    ToggleAutoScale();
+    ToggleAutoScale();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -143,6 +154,8 @@ bool ViewerCore::Checked(Command command) const
         return autoScaleOn_;
     case Command::KeepProportions:
         return settings_.keepProportions;
+    case Command::FullScreen:
+        return settings_.fullScreen;
     case Command::WarningBeep:
         return settings_.warningBeep;
     case Command::ResumeScores:
@@ -181,7 +194,18 @@ void ViewerCore::Message(MessageKind kind, const std::string& detail)
     update_.effects.push_back(e);
 }
 
-void ViewerCore::ReportError(const std::string& text) { Message(MessageKind::Error, text); }
+void ViewerCore::ReportError(const std::string& text)
+{
+    Message(MessageKind::Error, text);
+    // The file the report is about: the path it names, else the page being presented.
+    std::string path;
+    for (const std::string& prefix : {CannotOpenFileMessage(""), UnableToWriteMessage("")})
+        if (text.rfind(prefix, 0) == 0)
+            path = text.substr(prefix.size());
+    if (path.empty() && text == kBitmapNotValidMessage)
+        path = loading_;
+    update_.effects.back().file = path.empty() ? std::string() : UserFile(path);
+}
 
 void ViewerCore::MessageAboutPage(MessageKind kind, int page)
 {
@@ -265,6 +289,7 @@ void ViewerCore::PresentPage(Slot slot, int k, const std::string& path, const Pr
     };
     labelAt(LabelAt::BeforeLoad);
     PreparedPage ready;
+    loading_ = path;
     const bool prepared = how.mayTakePrepared && TakePrepared(slot, path, how.turns, ready);
     if (!prepared)
         SetPage(slot, LoadPageFile(path, &names_));
@@ -389,6 +414,7 @@ ViewerCore::Seen ViewerCore::Look() const
 
 void ViewerCore::Begin()
 {
+    ++calls_;
     update_ = Update();
     before_ = std::make_unique<Seen>(Look());
 }

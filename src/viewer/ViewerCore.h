@@ -129,10 +129,18 @@ public:
     void ToggleHalfPageTurns();
     // Half-page turns apply: the option is on and the mode shows one upright page.
     bool HalfTurning() const;
+    // Auto-scale switched on for a score just opened when `wanted` (the remembered setting).
+    void FitIfRemembered(bool wanted);
     // Opening.cpp
     void OpenScore();
     void ScoreFileChosen(const std::optional<std::string>& file);
     void OpenFromCommandLine(const std::string& file);
+    // The score a path stands for: a file as it is; a folder, page 1 of the score it holds (or
+    // nothing, said in a message).
+    std::optional<std::string> ScoreIn(const std::string& path);
+    // The musician's own file behind a path the viewer used: a work copy is named by the score's
+    // page it was copied from (or the imported score); other paths as they are.
+    std::string UserFile(const std::string& path) const;
     void FileCopy();
     void FileDelete();
     void FileAttrSetFunc();
@@ -182,6 +190,9 @@ public:
     bool hasSecondPage_ = false;    // page 2 existed at the opening
 
     bool autoScaleOn_ = false, autoScaleEnabled_ = false, resizingEnabled_ = false;
+    // Commands run so far, and the one after which the remembered auto-scale fitted the pages
+    // (0: none); client-area changes right after it fit them again.
+    uint64_t calls_ = 0, fitCall_ = 0;
     std::string title_;
     std::array<std::string, 2> jumpText_{{"1", "1"}};
     std::array<bool, 2> jumpSet_{};          // the box was set for the open score
@@ -200,6 +211,7 @@ public:
     };
     BeforeOpening beforeOpening_;
     bool shutDown_ = false;   // nothing is prepared any more
+    std::string loading_;     // the page file being presented, for the error reports
 
     // What is kept of each score between runs.
     std::unique_ptr<ScoreStateFile> scoreState_;

@@ -17,13 +17,20 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QInputDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QUrl>
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -38,6 +45,21 @@ const char* const kAboutTitle = "Folivant Sheet Music Viewer Ver 1.000.001";
 // The program is free software under the MIT licence (LICENSE beside the sources, and in the
 // package's documentation).
 const char* const kRightsNotice = "Copyright (C) 2026 TALVOR. MIT License.";
+
+// What the empty window says.
+const char* const kOpeningHint = "악보를 여는 방법\n\n"
+                                 "Ctrl+F 를 누르거나,\n"
+                                 "마우스 오른쪽 버튼 메뉴에서 \"파일 열기\"를 고르거나,\n"
+                                 "악보 파일을 이 창에 끌어다 놓으세요.";
+
+// The one local file a drag brings, if it brings exactly one.
+std::optional<std::string> DraggedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+        return std::nullopt;
+    const QByteArray path = QFile::encodeName(data->urls().front().toLocalFile());
+    return std::string(path.constData(), size_t(path.size()));
+}
 
 }   // namespace
 
@@ -68,6 +90,23 @@ MainWindow::MainWindow(Viewer& viewer, Services& services, std::string installDi
     }
     for (Slot which : {Slot::Left, Slot::Right})
         slot(which)->present(viewer_.Shows(which));
+    // In the middle of the empty slots, on white over the frames' edges; clicks go through it to
+    // the frame below, which opens the menu.
+    hint_ = new QLabel(FromUtf8(kOpeningHint), this);
+    hint_->setAlignment(Qt::AlignCenter);
+    hint_->setMargin(24);
+    hint_->setAutoFillBackground(true);
+    hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont hintFont = hint_->font();
+    if (hintFont.pointSizeF() > 0) {
+        hintFont.setPointSizeF(hintFont.pointSizeF() * 1.4);
+        hint_->setFont(hintFont);
+    }
+    QPalette hintPalette = hint_->palette();
+    hintPalette.setColor(QPalette::WindowText, QColor(0x55, 0x55, 0x55));
+    hintPalette.setColor(QPalette::Window, Qt::white);
+    hint_->setPalette(hintPalette);
+    setAcceptDrops(true);
     showMenuState();
     showCaptionBar(viewer_.CaptionBarShown());
 
@@ -79,6 +118,7 @@ MainWindow::MainWindow(Viewer& viewer, Services& services, std::string installDi
         });
     if (importer_)
         importer_->setAfterWaiting([this] { afterImport(); });
+    showHint();
 }
 
 MainWindow::~MainWindow()
@@ -92,9 +132,62 @@ MainWindow::~MainWindow()
 
 void MainWindow::start()
 {
+    if (viewer_.FullScreen()) {
+        setFullScreen(true);
+    } else {
+        maximisedWanted_ = true;
+        ShowMaximized(this, [this] { return maximisedWanted_; });
+    }
+    RaiseAndActivate(this);
+}
+
+void MainWindow::setFullScreen(bool on)
+{
+    if (on) {
+        maximisedWanted_ = false;
+        QWidget::showFullScreen();
+        return;
+    }
     maximisedWanted_ = true;
     ShowMaximized(this, [this] { return maximisedWanted_; });
-    RaiseAndActivate(this);
+}
+
+void MainWindow::showHint()
+{
+    hint_->setVisible(!viewer_.ScoreOpen());
+    QRect area(QPoint(0, 0), hint_->sizeHint().boundedTo(size()));
+    area.moveCenter(rect().center());
+    hint_->setGeometry(area);
+    hint_->raise();
+}
+
+void MainWindow::openDropped(const std::string& file)
+{
+    if (busy_ || shutDown_ || !viewer_.Enabled(Command::OpenScore))
+        return;
+    // The open command as its menu item runs it, the dialog answered with the dropped file.
+    Update update = viewer_.OpenScore();
+    update.effects.erase(std::remove_if(update.effects.begin(), update.effects.end(),
+                                        [](const Effect& e) { return e.kind == Effect::Kind::AskForScoreFile; }),
+                         update.effects.end());
+    carryOut(update);
+    scoreRequest_.file = file;
+    scoreChosen(file);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!busy_ && DraggedFile(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const std::optional<std::string> file = DraggedFile(event->mimeData());
+    if (!file)
+        return;
+    event->acceptProposedAction();
+    openDropped(*file);
 }
 
 void MainWindow::openFromCommandLine(const std::string& file)
@@ -129,6 +222,7 @@ void MainWindow::carryOut(const Update& update)
             resizing_ = new ResizingTool(viewer_, [this](const Update& u) { carryOut(u); }, this);
         resizing_->refresh();
     }
+    showHint();
     for (const Effect& effect : update.effects)
         carryOut(effect, {});
 }
@@ -246,6 +340,9 @@ void MainWindow::windowCommand(Command command)
     case Command::WindowMinimised:
         maximisedWanted_ = false;
         showMinimized();
+        break;
+    case Command::FullScreen:
+        setFullScreen(viewer_.FullScreen());
         break;
     case Command::Manual:
         services_.showHelp(installDir_ + "FoliHelp.hlp");
@@ -383,6 +480,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     // Wayland), and no later event brings the real one.
     carryOut(viewer_.SetClientArea(width(), height(), devicePixelRatioF()));
     layOut();
+    showHint();
 }
 
 // Closing runs the shut-down once: the score's work copies go and the settings are written. A

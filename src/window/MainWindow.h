@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+class QLabel;
 class MakerDialog;
 class QInputDialog;
 class PedalDialog;
@@ -26,7 +27,7 @@ class SlotFrame;
 class MainWindow : public QWidget {
 public:
     // importer, when given, is the one the viewer imports through (scores are imported ahead with
-    // it); installDir holds the help file.
+    // it); installDir is the folder that holds the help file.
     MainWindow(Viewer& viewer, Services& services, std::string installDir, ScoreImports* importer = nullptr);
     ~MainWindow() override;
 
@@ -46,16 +47,24 @@ public:
     QInputDialog* goToPageDialog() const { return goToPage_; }
     // Whether the shut-down has run (the window is closing).
     bool shutDown() const { return shutDown_; }
+    // What the window says while no score is open: how to open one.
+    QLabel* openingHint() const { return hint_; }
+    // Opens a score as the open command does with the file chosen (a file dropped on the window).
+    void openDropped(const std::string& file);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void layOut();
     void showMenuState();
     void showCaptionBar(bool shown);
+    void setFullScreen(bool on);
+    void showHint();
     // afterBox runs once a box the effect shows has been answered.
     void carryOut(const Effect& effect, std::function<void()> afterBox);
     void windowCommand(Command command);
@@ -80,8 +89,9 @@ private:
     ResizingTool* resizing_ = nullptr;
     MakerDialog* maker_ = nullptr;
     QInputDialog* goToPage_ = nullptr;
-    FileRequest scoreRequest_{kScoreFilter, 1, {}};
-    FileRequest recordingRequest_{kRecordingFilter, 1, {}};
+    QLabel* hint_ = nullptr;
+    FileRequest scoreRequest_{kScoreFilter, 1, {}, kScoreDialogTitle};
+    FileRequest recordingRequest_{kRecordingFilter, 1, {}, kRecordingDialogTitle};
     bool busy_ = false;              // a score is being imported ahead: no command runs meanwhile
     bool resizePending_ = false;     // the window was resized while the viewer waited for an import
     bool closePending_ = false;      // the window closes once the import running now has ended

@@ -8,7 +8,9 @@ const char* const kScoreFilter =
     "이미지 파일(*.png;*.jpg;*.jpeg;*.tif;*.tiff)|*.png;*.jpg;*.jpeg;*.tif;*.tiff|"
     "연결자 파일(*.afn)|*.afn";
 const char* const kRecordingFilter =
-    "MP3 file(*.mp3)|*.mp3|Wave file(*.wav)|*.wav|Real Audio file(*.ram)|*.ram|Midi file(*.mid)|*.mid";
+    "MP3 파일(*.mp3)|*.mp3|Wave 파일(*.wav)|*.wav|Real Audio 파일(*.ram)|*.ram|MIDI 파일(*.mid)|*.mid";
+const char* const kScoreDialogTitle = "악보 파일 열기";
+const char* const kRecordingDialogTitle = "음악 파일 열기";
 
 namespace {
 
@@ -49,6 +51,34 @@ std::string ImportFailureText(OpenFailure failure, int page)
     return "악보 파일을 읽을 수 없습니다.";
 }
 
+bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// An error report in Korean, naming the musician's own file where the report concerns one. A
+// report this table does not know is shown as it came.
+std::string ErrorText(const Effect& effect)
+{
+    const std::string& text = effect.detail;
+    const auto naming = [&](const char* what, const std::string& prefix) {
+        return std::string(what) + "\n" + (effect.file.empty() ? text.substr(prefix.size()) : effect.file);
+    };
+    const std::string cannotOpen = "Cannot open file ", cannotWrite = "Unable to write to ";
+    if (StartsWith(text, cannotOpen))
+        return naming("파일을 열 수 없습니다.", cannotOpen);
+    if (StartsWith(text, cannotWrite))
+        return naming("파일에 쓸 수 없습니다.", cannotWrite);
+    if (text == "Bitmap image is not valid")
+        return effect.file.empty() ? "올바른 비트맵 그림이 아닙니다." : "올바른 비트맵 그림이 아닙니다.\n" + effect.file;
+    const std::string notInteger = "' is not a valid integer value";
+    if (StartsWith(text, "'") && EndsWith(text, notInteger))
+        return text.substr(0, text.size() - notInteger.size() + 1) + " 은(는) 올바른 정수가 아닙니다.";
+    return text;
+}
+
 }   // namespace
 
 std::string MessageText(const Effect& effect)
@@ -77,8 +107,12 @@ std::string MessageText(const Effect& effect)
         // of page files.
         return ImportFailureText(effect.importFailure, effect.page) +
             (effect.detail.empty() ? std::string() : "\n" + effect.detail);
+    case MessageKind::ScoreMissing:
+        return "악보 파일이 없습니다.\n" + effect.detail;
+    case MessageKind::NoScoreInFolder:
+        return "이 폴더에는 악보 파일이 없습니다.\n" + effect.detail;
     case MessageKind::Error:
-        return effect.detail;
+        return ErrorText(effect);
     }
     return effect.detail;
 }

@@ -13,6 +13,8 @@ extern const char* const kMainTitle;          // "폴리반(Folivant)"
 extern const char* const kReCopyQuestion;     // asked before the resizing tool opens again
 extern const char* const kScoreFilter;        // the open dialog's filter: every score kind first
 extern const char* const kRecordingFilter;    // the recordings' open dialog
+extern const char* const kScoreDialogTitle;       // "악보 파일 열기"
+extern const char* const kRecordingDialogTitle;   // "음악 파일 열기"
 
 // The text of a long job's progress window.
 std::string ProgressText(ProgressJob job);

@@ -51,6 +51,7 @@ const std::vector<MenuRow>& MenuRows()
         Item(0, Command::WindowNormal, "이전 크기"),
         Item(0, Command::WindowMaximised, "최대화"),
         Item(0, Command::WindowMinimised, "최소화"),
+        Item(0, Command::FullScreen, "전체 화면"),
         Separator(0),
         Item(0, Command::Help, "도움말"),
         Item(1, Command::Manual, "사용법"),

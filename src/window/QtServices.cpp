@@ -181,7 +181,7 @@ void QtServices::chooseFile(const FileRequest& request, std::function<void(std::
         chosen(std::nullopt);
         return;
     }
-    auto* dialog = new QFileDialog(owner(), QStringLiteral("Open"));
+    auto* dialog = new QFileDialog(owner(), FromUtf8(request.title));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);

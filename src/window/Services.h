@@ -30,6 +30,7 @@ struct FileRequest {
     std::string filter;
     int filterIndex = 1;
     std::string file;
+    std::string title = "열기";   // the dialog's title
 };
 // What the person chose: the file, and the filter left selected.
 struct FileChoice {

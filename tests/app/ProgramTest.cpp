@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -160,7 +161,8 @@ TEST_F(ProgramTest, CloseRequestEndsTheProgramWithABoxOpenOrAFifoAsSettings)
         ASSERT_TRUE(program.process.waitForStarted(10000));
         EXPECT_TRUE(WaitFor([&] { return !FolderHolding(WorkRoot(), {"Etude.BMP", "Etude1.BMP"}).empty(); }, 60000));
         EXPECT_TRUE(program.Terminate());
-        EXPECT_NE(program.Output().find("Unable to write to " + Home() + "Folivant.ini"), std::string::npos);
+        EXPECT_NE(program.Output().find("파일에 쓸 수 없습니다.\n" + Home() + "Folivant.ini"), std::string::npos)
+            << program.Output();
         EXPECT_TRUE(WindowFolders(WorkRoot()).empty());
     }
 }
@@ -199,7 +201,7 @@ TEST_F(ProgramTest, CommandLineOptionsAreAnsweredOnTheTerminalAndOthersRefused)
         const char* out;   // expected in stdout
         const char* err;   // expected in stderr ("" when nothing is written there)
     } cases[] = {
-        {{"--help"}, 0, "Usage: folivant [OPTION] [PAGE-1 FILE]", ""},
+        {{"--help"}, 0, "Usage: folivant [OPTION] [SCORE-FILE | FOLDER]", ""},
         {{"-h", "SONATA.BMP"}, 0, "--demo", ""},
         {{"--version"}, 0, "Folivant 1.", ""},
         {{"-v"}, 0, "Folivant 1.", ""},
@@ -217,7 +219,10 @@ TEST_F(ProgramTest, CommandLineOptionsAreAnsweredOnTheTerminalAndOthersRefused)
         EXPECT_NE(run.out.find(c.out), std::string::npos) << args << ": " << run.out;
         if (*c.err) {
             EXPECT_NE(run.err.find(c.err), std::string::npos) << args << ": " << run.err;
-            EXPECT_NE(run.err.find("Usage: folivant"), std::string::npos) << args;
+            // One line, pointing at the usage.
+            EXPECT_EQ(run.err.find("Usage: folivant"), std::string::npos) << args;
+            EXPECT_NE(run.err.find("folivant --help"), std::string::npos) << args;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << args << ": " << run.err;
             EXPECT_TRUE(run.out.empty()) << args;
         } else {
             EXPECT_TRUE(run.err.empty()) << args << ": " << run.err;

@@ -7,6 +7,7 @@
 #include "imaging/resample.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -254,3 +255,74 @@ TEST_F(AutoScaleTest, KeepProportionsIsKept)
 }
 
 }  // namespace
+
+// Auto-scale is remembered once the musician chose it: the next start opens its score fitted, and
+// a score opened later too; switched off, the next start shows the pages as loaded. A run that
+// never chose it writes no AutoScale key.
+TEST_F(AutoScaleTest, RememberedOnceChosen)
+{
+    const std::string score = MakeScore("ETUDE", 3);
+    const char* const usual = "[Folivant]\nDisplayMode=0\nMoveAlm=1\nCaptionDispSet=0\n";
+    Start(score);
+    EXPECT_FALSE(viewer->AutoScaleOn());
+    Stop();
+    EXPECT_EQ(ReadSettings(), usual);
+
+    Start(score);
+    Run(Command::AutoScale);
+    Stop();
+    EXPECT_EQ(ReadSettings(), "[Folivant]\nDisplayMode=0\nMoveAlm=1\nCaptionDispSet=0\nAutoScale=1\n");
+
+    Start(score);
+    EXPECT_TRUE(viewer->AutoScaleOn());
+    EXPECT_TRUE(viewer->Checked(Command::AutoScale));
+    EXPECT_EQ(Content(Slot::Left), SlotView::Content::Overlay);
+    EXPECT_EQ(Content(Slot::Right), SlotView::Content::Overlay);
+    EXPECT_EQ(Shown(Slot::Left).Width(), 390);
+    EXPECT_EQ(PageShown(Shown(Slot::Right)), 2);
+    Stop();
+
+    Start();   // no score named: the one opened from the menu opens fitted
+    EXPECT_FALSE(viewer->AutoScaleOn());
+    Open(score);
+    EXPECT_TRUE(viewer->AutoScaleOn());
+    EXPECT_EQ(Content(Slot::Left), SlotView::Content::Overlay);
+    Run(Command::AutoScale);
+    Stop();
+    EXPECT_EQ(ReadSettings(), "[Folivant]\nDisplayMode=0\nMoveAlm=1\nCaptionDispSet=0\nAutoScale=0\n");
+
+    Start(score);
+    EXPECT_FALSE(viewer->AutoScaleOn());
+    EXPECT_EQ(Content(Slot::Left), SlotView::Content::Page);
+    EXPECT_TRUE(errors.empty());
+}
+
+// The window takes its size on screen after the score is open: the remembered fit follows the
+// client area until the musician does anything, after which a resize only stretches the overlay.
+// The demo's fit comes from the options and leaves the settings file as it was.
+TEST_F(AutoScaleTest, StartUpFitFollowsTheWindowUntilTheFirstCommand)
+{
+    const std::string score = MakeScore("ETUDE", 3);
+    WriteSettings("[Folivant]\nAutoScale=1\n");
+    Start(score);
+    ASSERT_EQ(Shown(Slot::Left).Width(), 390);
+    Apply(viewer->SetClientArea(1280, 1024, 1.0));
+    EXPECT_EQ(Shown(Slot::Left).Width(), 604);
+    EXPECT_EQ(Shown(Slot::Left).Height(), 988);
+    EXPECT_EQ(Shown(Slot::Right).Width(), 604);
+    Apply(viewer->SetClientArea(1280, 1024, 2.0));
+    EXPECT_EQ(Shown(Slot::Left).Width(), 2 * 604);
+    Press(PageAction::NextPage);
+    Press(PageAction::FirstPage);
+    Apply(viewer->SetClientArea(852, 573, 1.0));
+    EXPECT_EQ(Shown(Slot::Left).Width(), 2 * 604);
+    Stop();
+
+    std::remove((Home() + "Folivant.ini").c_str());
+    fitAtStart = true;
+    Start(score);
+    EXPECT_TRUE(viewer->AutoScaleOn());
+    Stop();
+    EXPECT_EQ(ReadSettings(), "[Folivant]\nDisplayMode=0\nMoveAlm=1\nCaptionDispSet=0\n");
+    EXPECT_TRUE(errors.empty());
+}

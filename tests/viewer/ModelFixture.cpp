@@ -119,6 +119,7 @@ void ModelTest::Start(const std::string& commandLine, int clientWidth, int clien
     ViewerOptions options;
     options.installDir = Home();
     options.prepare = prepare;
+    options.fitAtStart = fitAtStart;
     options.importer = &importer;
     options.scoreStateFile = scoreStateFile;
     options.progress = [this](ProgressJob job, bool cancellable) {

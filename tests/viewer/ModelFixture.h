@@ -83,6 +83,7 @@ protected:
     std::unique_ptr<Viewer> viewer;
     bool prepare = false;            // preparing on for the next Start
     std::string scoreStateFile;      // where scores' places are kept (empty: nowhere)
+    bool fitAtStart = false;         // the next Start's score opens fitted (as the demo does)
     FakeImporter importer;
     std::vector<std::pair<ProgressJob, bool>> progressWindows;   // job, cancellable
 

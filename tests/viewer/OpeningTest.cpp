@@ -116,9 +116,9 @@ TEST_F(OpeningTest, AnotherScoreReplacesTheCopiesAndReopeningCopiesAfresh)
     EXPECT_EQ(Page(Slot::Left), 1);
 }
 
-// Cancelling the dialog with a score open: the title loses the name, the index goes to 0 while the
-// pages on show stay, the boxes read 1, the attribute walk runs again; before any score, only the
-// resizing command becomes available.
+// Cancelling the dialog with a score open: the title keeps the score's name, the index goes to 0
+// while the pages on show stay, the boxes read 1, the attribute walk runs again; before any score,
+// only the resizing command becomes available.
 TEST_F(OpeningTest, CancelledDialog)
 {
     const std::string page1 = MakeScore("Etude", 3);
@@ -139,7 +139,7 @@ TEST_F(OpeningTest, CancelledDialog)
     Press(PageAction::NextPage);
     MakeReadOnly(Work() + "Etude1.BMP");
     Open(std::nullopt);
-    EXPECT_EQ(viewer->Title(), "폴리반(Folivant)");
+    EXPECT_EQ(viewer->Title(), "폴리반(Folivant)...ETUDE");
     EXPECT_EQ(viewer->PageIndex(), 0);
     EXPECT_TRUE(Writable(Work() + "Etude1.BMP"));   // the attribute walk ran again
     EXPECT_EQ(Page(Slot::Left), 2);
@@ -309,13 +309,65 @@ TEST_F(OpeningTest, OpeningInEachMode)
         }
 }
 
-// A command-line score that cannot be copied: the messages, and the viewer is made all the same.
-TEST_F(OpeningTest, CommandLineScoreWithoutPageOne)
+// The command line names a missing file or a folder: a missing file is said to be missing and
+// nothing is copied; a folder opens page 1 of the score it holds, or says it holds none.
+TEST_F(OpeningTest, CommandLineMissingFileOrFolder)
 {
-    Start(ScoresDir() + "nowhere/Lost.BMP");
-    EXPECT_EQ(messages, std::vector<MessageKind>{MessageKind::CopyFailed});
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Cannot open file " + Work() + "LOST.BMP");
+    const std::string set = ScoresDir() + "set/";
+    MakeScore("Suite", 3, 40, 30, "set");
+    WriteFileBytes(set + "notes.txt", {'x'});
+    fs::create_directories(ScoresDir() + "pdf");
+    WriteFileBytes(ScoresDir() + "pdf/Mass.pdf", {'%'});
+    fs::create_directories(ScoresDir() + "nothing/inner.bmp");   // a folder named like a page
+    struct Case {
+        std::string named;
+        std::optional<MessageKind> message;
+        const char* title;   // when a score opens
+    };
+    const Case cases[] = {
+        {ScoresDir() + "nowhere/Lost.BMP", MessageKind::ScoreMissing, nullptr},
+        {set, std::nullopt, "폴리반(Folivant)...SUITE"},
+        {ScoresDir() + "set", std::nullopt, "폴리반(Folivant)...SUITE"},
+        {ScoresDir() + "pdf", std::nullopt, "폴리반(Folivant)...MASS"},
+        {ScoresDir() + "nothing", MessageKind::NoScoreInFolder, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        ClearRecords();
+        Start(c.named);
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        EXPECT_EQ(viewer->ScoreOpen(), c.title != nullptr);
+        if (c.message) {
+            ASSERT_EQ(messages, std::vector<MessageKind>{*c.message});
+            EXPECT_EQ(effects.back().detail, c.named);
+            EXPECT_TRUE(fs::is_empty(Work()));
+        } else {
+            EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(viewer->Title(), c.title);
+            EXPECT_EQ(Page(Slot::Left), 1);
+        }
+        Stop();
+    }
+}
+
+// Error reports name the musician's own file: the score's page behind a work copy that cannot be
+// read, the file itself when page 1 is missing.
+TEST_F(OpeningTest, ErrorReportsNameTheMusiciansFile)
+{
+    const std::string page1 = MakeScore("Etude", 3);
+    WriteFileBytes(ScoresDir() + "score/Etude2.BMP", {'B', 'M', 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0, 54, 0, 0, 0});
+    Start(page1);
+    ClearRecords();
+    Press(PageAction::NextPage);
+    ASSERT_EQ(errors, std::vector<std::string>{"Bitmap image is not valid"});
+    EXPECT_EQ(effects.back().file, ScoresDir() + "score/Etude2.BMP");
+
+    const std::string emptyDir = ScoresDir() + "empty/";
+    fs::create_directories(emptyDir);
+    ClearRecords();
+    Open(emptyDir + "None.bmp");
+    ASSERT_EQ(errors, std::vector<std::string>{"Cannot open file " + Work() + "NONE.BMP"});
+    EXPECT_EQ(effects.back().file, emptyDir + "None.bmp");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -366,7 +418,7 @@ TEST_F(OpeningTest, CancelledAndFailedImportsKeepTheOpenScore)
     const auto copies = FileContents(Work());
     importer.cancel = true;
     Apply(viewer->OpenScore());
-    EXPECT_EQ(viewer->Title(), "폴리반(Folivant)");
+    EXPECT_EQ(viewer->Title(), "폴리반(Folivant)...ETUDE");   // kept while the dialog is open
     Apply(viewer->ScoreFileChosen(ScoresDir() + "Mass.pdf"));
     EXPECT_EQ(FileContents(Work()), copies);
     EXPECT_EQ(viewer->Title(), "폴리반(Folivant)...ETUDE");
@@ -385,12 +437,14 @@ TEST_F(OpeningTest, CancelledAndFailedImportsKeepTheOpenScore)
     EXPECT_EQ(effects[1].importFailure, OpenFailure::NoPages);
     EXPECT_EQ(effects[1].detail, ScoresDir() + "Empty.pdf");
     EXPECT_EQ(FileContents(Work()), copies);
+    EXPECT_EQ(viewer->Title(), "폴리반(Folivant)...ETUDE");
     Press(PageAction::NextPage);
     EXPECT_EQ(Page(Slot::Left), 2);
 
     // From the command line a bad import opens nothing.
     Stop();
     ClearRecords();
+    WriteFileBytes(ScoresDir() + "junk.pdf", {'%'});
     Start(ScoresDir() + "junk.pdf");
     EXPECT_FALSE(viewer->ScoreOpen());
     EXPECT_EQ(messages, std::vector<MessageKind>{MessageKind::ImportFailed});

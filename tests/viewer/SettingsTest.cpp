@@ -290,6 +290,7 @@ TEST(CommandBindings, MenuKeys)
         {Command::WindowMaximised, "Ctrl+M"}, {Command::WindowMinimised, "Ctrl+S"}, {Command::Manual, "F1"},
         {Command::MakerInfo, "F2"},          {Command::About, "F3"},            {Command::Exit, "Ctrl+X"},
         {Command::GoToPage, "Ctrl+G"},       {Command::NightMode, "Ctrl+I"},
+        {Command::FullScreen, "F11"},
     };
     ASSERT_EQ(CommandBindings().size(), std::size(cases));
     for (const auto& [command, text] : cases) {

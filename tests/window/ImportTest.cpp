@@ -51,7 +51,7 @@ TEST_F(WindowTest, CancelledOrFailedImportLeavesTheOpenScore)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !importer->Importing(); }, 30000));
     QTest::qWait(0);
     EXPECT_TRUE(services.boxes.empty());
-    EXPECT_EQ(window->windowTitle().toStdString(), title);
+    EXPECT_EQ(window->windowTitle().toStdString(), title);   // the score's name stays
 
     // A file that is no PDF: its message, and the score on show stays.
     services.cancelProgressAt.reset();

@@ -52,6 +52,7 @@ const Row kMenu[] = {
     {0, "이전 크기", "Ctrl+N", false, false, true},
     {0, "최대화", "Ctrl+M", false, false, true},
     {0, "최소화", "Ctrl+S", false, false, true},
+    {0, "전체 화면", "F11", true, false, true},
     {0, "-", "", true, false, true},
     {0, "도움말", "", true, false, true},
     {1, "사용법", "F1", true, false, true},

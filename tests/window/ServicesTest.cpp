@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QAbstractFileIconProvider>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -118,6 +121,9 @@ TEST(Services, QtsOwnTextsAreKorean)
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     EXPECT_EQ(dialog.labelText(QFileDialog::FileType), QString("파일 형식:"));
+    // The file list's type column.
+    QAbstractFileIconProvider icons;
+    EXPECT_EQ(icons.type(QFileInfo(QDir::tempPath())), QString("폴더"));
 }
 
 // A box opens and the caller goes on; the answer arrives through the callback. A second box waits

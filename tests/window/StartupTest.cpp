@@ -4,8 +4,30 @@
 
 #include "window/SlotFrame.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
 #include <QScreen>
+#include <QUrl>
 #include <QtTest/QTest>
+
+namespace {
+
+// A file dropped on the window, as a file manager drops it.
+void DropFiles(QWidget* window, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPointF at(window->width() / 2.0, window->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+}
+
+}   // namespace
 
 TEST_F(WindowTest, StartsAsTheSettingsFileSaysAndWritesItBackAtExit)
 {
@@ -75,4 +97,59 @@ TEST_F(WindowTest, WindowStateCommandsWaitForAScore)
     EXPECT_FALSE(window->isMaximized());
     Choose(Command::WindowMaximised);
     EXPECT_TRUE(window->windowState().testFlag(Qt::WindowMaximized));
+}
+
+// The empty window says in Korean how to open a score, lets the right button reach the menu
+// through its words, and goes quiet once a score is open; a dropped file opens as the open
+// command opens it (several files, or a page that is no file, open nothing).
+TEST_F(WindowTest, EmptyWindowHintAndDroppedScore)
+{
+    Start("", true, 900, 600);
+    QLabel* hint = window->openingHint();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    for (const char* words : {"Ctrl+F", "오른쪽 버튼", "\"파일 열기\"", "끌어다 놓으세요"})
+        EXPECT_TRUE(hint->text().contains(QString::fromUtf8(words))) << words;
+    const QPoint centre(window->width() / 2, window->height() / 2);
+    EXPECT_TRUE(hint->geometry().contains(centre));
+    EXPECT_NE(window->childAt(centre), hint);   // a click there reaches the page frame
+
+    const std::string first = MakeScore("Drop", 2);
+    const std::string second = MakeScore("Other", 1, 40, 30, "other");
+    DropFiles(window.get(), {QUrl::fromLocalFile(QString::fromStdString(first)),
+                             QUrl::fromLocalFile(QString::fromStdString(second))});
+    EXPECT_FALSE(viewer->ScoreOpen());
+    DropFiles(window.get(), {QUrl(QStringLiteral("https://example.invalid/score.bmp"))});
+    EXPECT_FALSE(viewer->ScoreOpen());
+
+    DropFiles(window.get(), {QUrl::fromLocalFile(QString::fromStdString(first))});
+    ASSERT_TRUE(viewer->ScoreOpen());
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_EQ(window->windowTitle().toStdString(), "폴리반(Folivant)...DROP");
+    EXPECT_EQ(PageIn(Painted(Slot::Left)), 1);
+    EXPECT_EQ(PageIn(Painted(Slot::Right)), 2);
+    EXPECT_TRUE(services.boxes.empty());
+    EXPECT_TRUE(services.fileRequests.empty());   // no dialog came up
+}
+
+// F11 puts the window over the whole screen and back; the choice is kept, and the next start
+// begins in it. A run that never chose it writes no FullScreen key.
+TEST_F(WindowTest, FullScreenKeyIsRemembered)
+{
+    Start("", true, 700, 500);
+    Press(Qt::Key_F11);
+    EXPECT_TRUE(window->isFullScreen());
+    EXPECT_TRUE(window->menu().action(Command::FullScreen)->isChecked());
+    Close();
+    EXPECT_EQ(ReadSettings(), "[Folivant]\nDisplayMode=0\nMoveAlm=1\nCaptionDispSet=0\nFullScreen=1\n");
+
+    Start("", false);
+    window->start();
+    EXPECT_TRUE(window->isFullScreen());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Press(Qt::Key_F11);
+    EXPECT_FALSE(window->isFullScreen());
+    EXPECT_FALSE(window->menu().action(Command::FullScreen)->isChecked());
+    Close();
+    EXPECT_EQ(ReadSettings(), "[Folivant]\nDisplayMode=0\nMoveAlm=1\nCaptionDispSet=0\nFullScreen=0\n");
 }
