@@ -134,12 +134,22 @@ void ViewerCore::ScoreFileChosen(const std::optional<std::string>& file)
         halfShown_ = beforeOpening_.halfShown;
         return;
     }
-    // The overlays belong to the score on show; a new opening (a cancelled dialog too) starts from
-    // the plain pages.
-    if (ShowsLeftSlot(mode_))
-        DiscardOverlay(Slot::Left);
-    if (ShowsRightSlot(mode_))
-        DiscardOverlay(Slot::Right);
+    if (!file) {
+        // A cancelled dialog changes nothing the musician sees or set: the page on show stays the
+        // one the keys go on from, with its overlays and the Segno and Coda numbers.
+        pageIndex_ = beforeOpening_.pageIndex;
+        hasSecondPage_ = beforeOpening_.hasSecondPage;
+        jumpText_ = beforeOpening_.jumpText;
+        jumpSet_ = beforeOpening_.jumpSet;
+        jumpUnsetTold_ = beforeOpening_.jumpUnsetTold;
+        halfShown_ = beforeOpening_.halfShown;
+    } else {
+        // The overlays belong to the score on show; a new opening starts from the plain pages.
+        if (ShowsLeftSlot(mode_))
+            DiscardOverlay(Slot::Left);
+        if (ShowsRightSlot(mode_))
+            DiscardOverlay(Slot::Right);
+    }
     if (file) {
         scoreLoaded_ = true;
         workChanged_ = false;

@@ -114,10 +114,13 @@ TEST_F(JumpsTest, NothingSetSaysSoOnce)
         Apply(viewer->SetJumpText(JumpMark::Segno, "4"));
         Press(PageAction::SegnoJump);
         EXPECT_EQ(Page(FirstSlot()), mode == DisplayMode::TwoPages ? 3 : 4);
+        // A cancelled open dialog keeps the numbers set for the score on show.
+        Press(PageAction::FirstPage);
         Open(std::nullopt);
         ClearRecords();
         Press(PageAction::SegnoJump);
-        EXPECT_EQ(messages, std::vector<MessageKind>{MessageKind::SegnoNotSet});
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(Page(FirstSlot()), mode == DisplayMode::TwoPages ? 3 : 4);
     }
 }
 
@@ -243,12 +246,12 @@ TEST_F(JumpsTest, BoxValidation)
             EXPECT_EQ(messages, message ? std::vector<MessageKind>{*message} : std::vector<MessageKind>{});
             EXPECT_EQ(errors, *t.error ? std::vector<std::string>{t.error} : std::vector<std::string>{});
         }
-    // Every open command sets both boxes back to "1".
+    // A cancelled open dialog leaves both boxes as they were.
     Apply(viewer->SetJumpText(JumpMark::Segno, "3"));
     Apply(viewer->SetJumpText(JumpMark::Coda, "4"));
     Open(std::nullopt);
-    EXPECT_EQ(viewer->JumpText(JumpMark::Segno), "1");
-    EXPECT_EQ(viewer->JumpText(JumpMark::Coda), "1");
+    EXPECT_EQ(viewer->JumpText(JumpMark::Segno), "3");
+    EXPECT_EQ(viewer->JumpText(JumpMark::Coda), "4");
 }
 
 }  // namespace

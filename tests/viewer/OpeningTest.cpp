@@ -138,14 +138,17 @@ TEST_F(OpeningTest, CancelledDialog)
         EXPECT_TRUE(viewer->Enabled(c)) << static_cast<int>(c);
     Press(PageAction::NextPage);
     MakeReadOnly(Work() + "Etude1.BMP");
+    Apply(viewer->SetJumpText(JumpMark::Coda, "3"));
     Open(std::nullopt);
+    // Nothing the musician sees or set changes: title, page, the page the keys go on from, Coda.
     EXPECT_EQ(viewer->Title(), "폴리반(Folivant)...ETUDE");
-    EXPECT_EQ(viewer->PageIndex(), 0);
+    EXPECT_EQ(viewer->PageIndex(), 1);
+    EXPECT_EQ(viewer->JumpText(JumpMark::Coda), "3");
     EXPECT_TRUE(Writable(Work() + "Etude1.BMP"));   // the attribute walk ran again
     EXPECT_EQ(Page(Slot::Left), 2);
     EXPECT_EQ(Page(Slot::Right), 3);
-    Press(PageAction::NextPage);   // from index 0
-    EXPECT_EQ(Page(Slot::Left), 2);
+    Press(PageAction::NextPage);
+    EXPECT_EQ(Page(Slot::Left), 3);
 }
 
 // Read-only or hidden copies become ordinary files page by page up to the first gap; the score's

@@ -278,7 +278,7 @@ TEST_F(PageKeysTest, KeysThroughTheTable)
 }
 
 // Auto-scale in the two-page mode: at the last page the right overlay is hidden (not discarded),
-// Page Up shows a new one; Home after a cancelled open dialog builds both again.
+// Page Up shows a new one; a cancelled open dialog leaves the overlays and the page as they were.
 TEST_F(PageKeysTest, TheRightOverlayAtTheEndOfTheScore)
 {
     OpenIn(DisplayMode::TwoPages, 3);
@@ -294,13 +294,14 @@ TEST_F(PageKeysTest, TheRightOverlayAtTheEndOfTheScore)
     EXPECT_EQ(Page(Slot::Left), 2);
     EXPECT_EQ(Page(Slot::Right), 3);
 
-    Open(std::nullopt);   // the overlays go, auto-scale stays on
+    Open(std::nullopt);
     EXPECT_TRUE(viewer->AutoScaleOn());
-    EXPECT_NE(Content(Slot::Left), SlotView::Content::Overlay);
-    Press(A::NextPage);   // from index 0, which the open command set
     EXPECT_EQ(Content(Slot::Left), SlotView::Content::Overlay);
-    EXPECT_EQ(Page(Slot::Left), 2);
-    EXPECT_EQ(Page(Slot::Right), 3);
+    EXPECT_EQ(Content(Slot::Right), SlotView::Content::Overlay);
+    Press(A::NextPage);   // on from the page on show
+    EXPECT_EQ(Content(Slot::Left), SlotView::Content::Overlay);
+    EXPECT_EQ(Page(Slot::Left), 3);
+    EXPECT_EQ(Content(Slot::Right), SlotView::Content::Nothing);
 }
 
 // A page of a turned mode that cannot be turned stays unturned under its new number.
