@@ -121,28 +121,22 @@ void ViewerCore::ScoreFileChosen(const std::optional<std::string>& file)
         return;
     awaitingScoreFile_ = false;
     std::unique_ptr<StagedPages> imported;
-    if (file && Imports(options_, *file) && !(imported = ImportPages(*this, *file, true))) {
-        // Nothing was opened: the score on show stays as it was before the open command.
-        title_ = beforeOpening_.title;
-        jumpText_ = beforeOpening_.jumpText;
-        pageIndex_ = beforeOpening_.pageIndex;
-        hasSecondPage_ = beforeOpening_.hasSecondPage;
-        autoScaleEnabled_ = beforeOpening_.autoScaleEnabled;
-        resizingEnabled_ = beforeOpening_.resizingEnabled;
-        jumpSet_ = beforeOpening_.jumpSet;
-        jumpUnsetTold_ = beforeOpening_.jumpUnsetTold;
-        halfShown_ = beforeOpening_.halfShown;
-        return;
-    }
-    if (!file) {
-        // A cancelled dialog changes nothing the musician sees or set: the page on show stays the
-        // one the keys go on from, with its overlays and the Segno and Coda numbers.
+    const bool failed = file && Imports(options_, *file) && !(imported = ImportPages(*this, *file, true));
+    if (!file || failed) {
+        // Nothing was opened: the score on show stays as it was before the open command, the page
+        // the keys go on from, its overlays and the Segno and Coda numbers too.
         pageIndex_ = beforeOpening_.pageIndex;
         hasSecondPage_ = beforeOpening_.hasSecondPage;
         jumpText_ = beforeOpening_.jumpText;
         jumpSet_ = beforeOpening_.jumpSet;
         jumpUnsetTold_ = beforeOpening_.jumpUnsetTold;
         halfShown_ = beforeOpening_.halfShown;
+        if (failed) {
+            title_ = beforeOpening_.title;
+            autoScaleEnabled_ = beforeOpening_.autoScaleEnabled;
+            resizingEnabled_ = beforeOpening_.resizingEnabled;
+            return;
+        }
     } else {
         // The overlays belong to the score on show; a new opening starts from the plain pages.
         if (ShowsLeftSlot(mode_))
