@@ -48,6 +48,7 @@ enum class Command {
     PedalKeys,         // "페달과 키 설정": shows the pedal dialog
     ResumeScores,      // "마지막으로 본 페이지에서 열기"
     NightMode,         // "야간 모드": pages inverted, white notes on black
+    ConcertCheck,      // "연주 전 점검": every page made as the keys would show it, and a report
     ImageResizing,     // "이미지 크기 조정"
     Music,             // "음악 듣기"
     WindowNormal,      // "이전 크기"

@@ -5,11 +5,15 @@
 // state and the slots' sizes as they are. A page key then finds its page loaded, turned and
 // resampled, and only swaps the bitmaps in; every other step (headers, visibility, beeps) runs as
 // it always does.
+//
+// The pre-concert check makes every page of the score through the same steps, one at a time.
 #include "viewer/ViewerCore.h"
 
 #include "viewer/PageFiles.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -114,4 +118,50 @@ void ViewerCore::PrepareNeighbours()
         return;
     wanted_ = recipes;
     preparer_->Want(recipes);
+}
+
+void ViewerCore::CheckPages()
+{
+    // The slot a page key shows a page in first, and the turns it gives it there.
+    const Slot slot = mode_ == DisplayMode::TwoPages || mode_ == DisplayMode::Left ? Slot::Left : Slot::Right;
+    const int turns = slot == Slot::Left ? 0 : RightSlotTurns(*this);
+    // Page 1 is always shown, as Home shows it; later pages up to the first gap, as Page Down finds them.
+    int total = 1;
+    while (PageExists(PagePath(total)))
+        ++total;
+
+    PageCheckReport report;
+    report.pagesChecked = total;
+    const std::unique_ptr<ProgressWindow> progress =
+        options_.progress ? options_.progress(ProgressJob::CheckingPages, false) : nullptr;
+    // Storage of its own, so the turn the view keeps and the pages made ahead are left alone; one
+    // page is held at a time.
+    TurnScratch turn;
+    for (int k = 0; k < total; ++k) {
+        if (progress)
+            progress->Step(k, total);
+        PreparedPage made;
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            MakePreparedPage(RecipeFor(*this, slot, PagePath(k), turns), made, *resample_, turn, &names_);
+        } catch (...) {
+            // Whatever stops a page from being made (unreadable, not a bitmap, too large for
+            // memory) is what a page key would report on stage.
+            report.failedPages.push_back(k + 1);
+            continue;
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (report.slowestPage == 0 || ms > report.slowestMilliseconds) {
+            report.slowestPage = k + 1;
+            report.slowestMilliseconds = ms;
+        }
+    }
+    if (progress)
+        progress->Step(total, total);
+
+    Effect e;
+    e.kind = Effect::Kind::Message;
+    e.message = MessageKind::PagesChecked;
+    e.check = std::move(report);
+    update_.effects.push_back(std::move(e));
 }

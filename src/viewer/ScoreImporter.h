@@ -46,7 +46,7 @@ struct ImportOutcome {
     std::unique_ptr<StagedPages> pages;               // for Imported
 };
 
-enum class ProgressJob { CopyingScore, ImportingScore };
+enum class ProgressJob { CopyingScore, ImportingScore, CheckingPages };
 // Makes the progress window of a job that starts now: it appears within half a second unless the
 // job has ended by then, with a cancel button when the job can be cancelled, and goes with the
 // object.

@@ -114,6 +114,8 @@ Update Viewer::Run(Command command)
             core_->settings_.resumeScores = !core_->settings_.resumeScores;
             core_->settings_.resumeScoresKept = true;
         });
+    case Command::ConcertCheck:
+        return CheckPages();
     case Command::ImageResizing:
         return StartResizing();
     case Command::Music:
@@ -206,6 +208,13 @@ Update Viewer::GoToPage(int n)
 }
 
 int Viewer::PageCount() const { return core_->pageCount_; }
+
+Update Viewer::CheckPages()
+{
+    if (!Enabled(Command::ConcertCheck))
+        return Update();
+    return core_->Run([&] { core_->CheckPages(); });
+}
 
 Update Viewer::SetJumpText(JumpMark mark, const std::string& text)
 {

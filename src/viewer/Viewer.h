@@ -81,6 +81,15 @@ struct ResizingToolView {
 
 enum class JumpMark { Segno, Coda };
 
+// What the pre-concert check found: every page of the open score from page 1 up to the first gap,
+// made as a page key would show it in the mode, auto-scale state, night mode and page area of now.
+struct PageCheckReport {
+    int pagesChecked = 0;
+    std::vector<int> failedPages;   // page numbers (from 1) that could not be made, in order
+    int slowestPage = 0;            // the page that took longest to make; 0 when none was made
+    double slowestMilliseconds = 0;
+};
+
 // Messages, by kind; the window holds their texts.
 enum class MessageKind {
     DeleteFailed,      // "임시파일 삭제를 실패했습니다."
@@ -92,6 +101,7 @@ enum class MessageKind {
     SegnoNotSet,       // a Segno jump with no Segno page set for the open score
     CodaNotSet,        // the same for Coda
     GoToPageMissing,   // go to page: the score has no page Effect::page
+    PagesChecked,      // the pre-concert check's report, Effect::check
     ImportFailed,      // Effect::importFailure, about Effect::detail (the file) and Effect::page
     ScoreMissing,      // the score named on the command line does not exist (Effect::detail)
     NoScoreInFolder,   // the folder named (Effect::detail) holds no score
@@ -122,6 +132,7 @@ struct Effect {
     std::string file;
     OpenFailure importFailure = OpenFailure::Damaged;
     int page = 0;
+    PageCheckReport check;
     bool reclaimFocus = false;
     Command command = Command::OpenScore;
 };
@@ -258,6 +269,12 @@ public:
     Update GoToPage(int n);
     // The open score's pages up to the first gap (the page headers' total); 0 before any score.
     int PageCount() const;
+
+    // The pre-concert check: makes every page of the open score, one at a time, through the same
+    // steps as a page key (load, quarter turns, night mode, the auto-scale overlay at the page
+    // area's size) and reports which fail and the slowest (a PagesChecked message). What is shown,
+    // the page index and the pages made ahead stay as they are, and nothing is written.
+    Update CheckPages();
 
     // The Segno/Coda dialog's box changed to `text`: validated at once (a refused number sets
     // the box back to "1"; a text that is no integer is reported and kept).

@@ -128,6 +128,7 @@ bool ViewerCore::Enabled(Command command) const
     switch (command) {
     case Command::DisplayModes:
     case Command::GoToPage:
+    case Command::ConcertCheck:
     case Command::SegnoCoda:
     case Command::Music:
     case Command::WindowNormal:

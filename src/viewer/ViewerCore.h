@@ -162,6 +162,8 @@ public:
     void PrepareNeighbours();
     bool TakePrepared(Slot slot, const std::string& path, int turns, PreparedPage& ready);
     void DropPrepared();
+    // The pre-concert check: its report as a message.
+    void CheckPages();
     // ViewerCore.cpp
     void ShutDown();
     void ApplyPedalSettings(const PedalSettings& pedal);

@@ -1,5 +1,7 @@
 #include "window/Messages.h"
 
+#include <cmath>
+
 const char* const kMainTitle = "폴리반(Folivant)";
 const char* const kReCopyQuestion = "Deleting changed image and re-copy the image.";
 const char* const kScoreFilter =
@@ -49,6 +51,25 @@ std::string ImportFailureText(OpenFailure failure, int page)
         return onePage ? p + " 파일이 없거나 읽을 권한이 없습니다." : "악보 파일이 없거나 읽을 권한이 없습니다.";
     }
     return "악보 파일을 읽을 수 없습니다.";
+}
+
+// The pre-concert check's report: how many pages were opened, which failed, the slowest turn.
+std::string CheckText(const PageCheckReport& check)
+{
+    std::string text = "악보의 " + std::to_string(check.pagesChecked) + "쪽을 모두 열어 보았습니다.\n";
+    if (check.failedPages.empty()) {
+        text += "열리지 않는 쪽은 없습니다.";
+    } else {
+        text += "열리지 않는 쪽: ";
+        for (size_t i = 0; i < check.failedPages.size(); ++i)
+            text += (i ? ", " : "") + std::to_string(check.failedPages[i]) + "쪽";
+    }
+    if (check.slowestPage > 0) {
+        const long ms = std::lround(check.slowestMilliseconds);
+        text += "\n가장 느린 넘김: " + std::to_string(check.slowestPage) + "쪽, " +
+            (ms < 1 ? std::string("1 ms 미만") : std::to_string(ms) + " ms");
+    }
+    return text;
 }
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
@@ -102,6 +123,8 @@ std::string MessageText(const Effect& effect)
         return "코다 페이지가 정해지지 않았습니다. 옵션 ▸ Coda/Segno 페이지 설정에서 페이지 번호를 적으십시오.";
     case MessageKind::GoToPageMissing:
         return "악보에 " + std::to_string(effect.page) + "쪽이 없습니다.";
+    case MessageKind::PagesChecked:
+        return CheckText(effect.check);
     case MessageKind::ImportFailed:
         // The file it is about on a line of its own: the score, or the page's own file in a set
         // of page files.
@@ -121,5 +144,13 @@ bool IsErrorReport(const Effect& effect) { return effect.message == MessageKind:
 
 std::string ProgressText(ProgressJob job)
 {
-    return job == ProgressJob::CopyingScore ? "파일을 복사하는 중입니다..." : "악보 페이지를 만드는 중입니다...";
+    switch (job) {
+    case ProgressJob::CopyingScore:
+        return "파일을 복사하는 중입니다...";
+    case ProgressJob::ImportingScore:
+        break;
+    case ProgressJob::CheckingPages:
+        return "악보의 모든 페이지를 열어 보는 중입니다...";
+    }
+    return "악보 페이지를 만드는 중입니다...";
 }

@@ -43,6 +43,7 @@ const std::vector<MenuRow>& MenuRows()
         Item(1, Command::PedalKeys, "페달과 키 설정"),
         Item(1, Command::ResumeScores, "마지막으로 본 페이지에서 열기"),
         Item(1, Command::NightMode, "야간 모드"),
+        Item(1, Command::ConcertCheck, "연주 전 점검"),
         Separator(0),
         Item(0, Command::ImageResizing, "이미지 크기 조정"),
         Separator(0),

@@ -44,6 +44,7 @@ const Row kMenu[] = {
     {1, "페달과 키 설정", "", true, false, true},
     {1, "마지막으로 본 페이지에서 열기", "", true, true, true},
     {1, "야간 모드", "Ctrl+I", true, false, true},
+    {1, "연주 전 점검", "", false, false, true},
     {0, "-", "", true, false, true},
     {0, "이미지 크기 조정", "", false, false, true},
     {0, "-", "", true, false, true},

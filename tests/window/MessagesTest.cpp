@@ -104,3 +104,26 @@ TEST(MessageTexts, ErrorReportsInKorean)
         EXPECT_EQ(MessageText(e), c.shown) << c.detail;
     }
 }
+
+// The pre-concert check's report: the pages opened, those that failed, the slowest turn.
+TEST(MessageTexts, PageCheckReport)
+{
+    struct Case {
+        PageCheckReport check;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{12, {}, 7, 41.6}, "악보의 12쪽을 모두 열어 보았습니다.\n열리지 않는 쪽은 없습니다.\n가장 느린 넘김: 7쪽, 42 ms"},
+        {{4, {1, 3}, 2, 0.4}, "악보의 4쪽을 모두 열어 보았습니다.\n열리지 않는 쪽: 1쪽, 3쪽\n가장 느린 넘김: 2쪽, 1 ms 미만"},
+        {{1, {1}, 0, 0}, "악보의 1쪽을 모두 열어 보았습니다.\n열리지 않는 쪽: 1쪽"},
+    };
+    for (const Case& c : cases) {
+        Effect e;
+        e.kind = Effect::Kind::Message;
+        e.message = MessageKind::PagesChecked;
+        e.check = c.check;
+        EXPECT_EQ(MessageText(e), c.shown);
+        EXPECT_FALSE(IsErrorReport(e));
+    }
+    EXPECT_EQ(ProgressText(ProgressJob::CheckingPages), "악보의 모든 페이지를 열어 보는 중입니다...");
+}
