@@ -2,6 +2,7 @@
 // window's event loop goes on, with a progress window that can cancel; then the viewer opens them.
 #include "window/WindowFixture.h"
 
+#include "import/HostileFiles.h"
 #include "support/ScoreFiles.h"
 #include "window/SlotFrame.h"
 
@@ -41,9 +42,10 @@ TEST_F(WindowTest, CancelledOrFailedImportLeavesTheOpenScore)
     const std::string title = window->windowTitle().toStdString();
     services.Clear();
 
-    // Cancelled at its first page: the score on show stays, its title too.
+    // Cancelled at its first step, while its page is still being drawn (one that would take hours, so
+    // the cancel cannot come after the end): the score on show stays, its title too.
     const std::string pdf = ScoresDir() + "Mass.pdf";
-    WriteColourPdf(pdf, kPages);
+    WriteFileBytes(pdf, NestedFormsPdf(9, 10));
     services.cancelProgressAt = 0;
     Open(pdf);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !services.progressWindows.empty() && services.progressWindows[0].cancelled; },
