@@ -191,6 +191,18 @@ private:
         v_.SetHeader(Slot::Right, "");
     }
 
+    // Page p + 1 on the left and the page after it on the right, or an empty right slot.
+    void PresentSpread(int p)
+    {
+        Present(Slot::Left, p);
+        if (Probe(p + 1)) {
+            ShowRightImageIfUnscaled();
+            Present(Slot::Right, p + 1);
+        } else {
+            ClearRightSlot();
+        }
+    }
+
     // Two pages: a window over pages PageIndex + 1 and PageIndex + 2 that slides by one page.
     void TwoPages(PageAction action)
     {
@@ -209,13 +221,7 @@ private:
         case PageAction::NextPage:
             ++p;
             if (Probe(p)) {
-                Present(Slot::Left, p);
-                if (Probe(p + 1)) {
-                    ShowRightImageIfUnscaled();
-                    Present(Slot::Right, p + 1);
-                } else {
-                    ClearRightSlot();
-                }
+                PresentSpread(p);
             } else {
                 v_.WarningBeep();
                 v_.SetImageShown(Slot::Right, false);
@@ -232,13 +238,7 @@ private:
                     Present(Slot::Right, 1);
                 }
             } else if (Probe(p)) {
-                Present(Slot::Left, p);
-                if (Probe(p + 1)) {
-                    ShowRightImageIfUnscaled();
-                    Present(Slot::Right, p + 1);
-                } else {
-                    ClearRightSlot();
-                }
+                PresentSpread(p);
             }
             // A gap in the numbering: nothing shown changes, and the index stays one lower so the
             // next Page Up goes on from there.

@@ -158,13 +158,7 @@ void PedalDialog::present()
         status_->setText(FromUtf8(skipped));
     status_->setToolTip(FromUtf8(skipped));
     showKeys();
-    if (!placed_) {
-        PlaceAtScreenCentre(this);
-        placed_ = true;
-    }
-    show();
-    raise();
-    activateWindow();
+    ShowDialogForward(this, placed_);
 }
 
 void PedalDialog::showKeys()

@@ -72,13 +72,7 @@ void SegnoCodaDialog::refresh()
 void SegnoCodaDialog::present()
 {
     refresh();
-    if (!placed_) {
-        PlaceAtScreenCentre(this);
-        placed_ = true;
-    }
-    show();
-    raise();
-    activateWindow();
+    ShowDialogForward(this, placed_);
     // The Segno box has the keyboard with its number selected, so digits typed replace it.
     segno_->setFocus();
     segno_->selectAll();

@@ -67,3 +67,13 @@ void PlaceAtScreenCentre(QWidget* window)
     const QSize outer = window->isVisible() ? window->frameGeometry().size() : window->size();
     window->move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
 }
+
+void ShowDialogForward(QWidget* dialog, bool& placed)
+{
+    if (!placed) {
+        PlaceAtScreenCentre(dialog);
+        placed = true;
+    }
+    dialog->show();
+    RaiseAndActivate(dialog);
+}

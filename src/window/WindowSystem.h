@@ -19,3 +19,6 @@ void ShowMaximized(QWidget* window, std::function<bool()> stillWanted);
 int CaptionBarHeight(const QWidget* window);
 // Places a window in the middle of its screen (the window manager's frame counted once it is known).
 void PlaceAtScreenCentre(QWidget* window);
+// Shows a dialog kept between uses, brought forward: in the middle of the screen the first time
+// (placed then becomes true), where it was left afterwards.
+void ShowDialogForward(QWidget* dialog, bool& placed);
