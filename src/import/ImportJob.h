@@ -4,9 +4,56 @@
 #include "import/PageSources.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
+
+// The order pages are made in: a page asked for goes first, then the pages nearest to the last one
+// asked for (page 1 at the start, so pages 1 and 2 come first).
+class PageQueue {
+public:
+    void Reset(int count);
+    // The next page to make, or -1 when every page is taken.
+    int Take();
+    void Want(int index);
+
+private:
+    std::mutex mutex_;
+    std::vector<char> taken_;
+    int focus_ = 0;
+    int wanted_ = -1;
+};
+
+// The pages written so far. Until they are committed they wait in the hidden folder; once the
+// caller commits them (the first pages of a score it shows at once), every later page is moved
+// into the destination as soon as it is written.
+class WrittenPages {
+public:
+    void Start(std::string staging, std::string destination, std::vector<std::string> names);
+    // A page is written in the hidden folder: moved on at once when the pages are committed.
+    // False when that move fails.
+    bool Written(int index);
+    // Moves the pages written so far into the destination and every later one as it is written.
+    // False, with the pages moved removed again, when a move fails.
+    bool Commit();
+    bool Committed() const;
+    bool Ready(int index) const;
+    // Waits until page index is ready, the import has ended or the time is up.
+    bool WaitFor(int index, std::chrono::milliseconds timeout);
+    void End();
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string staging_, destination_;
+    std::vector<std::string> names_;
+    std::vector<char> ready_;
+    bool committed_ = false;
+    bool ended_ = false;
+};
 
 struct ImportJob {
     explicit ImportJob(ImportRequest r) : request(std::move(r)) {}
@@ -18,6 +65,8 @@ struct ImportJob {
     std::atomic<int> done{0};
     std::atomic<int> total{0};
     std::function<void(const ImportProgress&)> report;   // set before the job starts
+    PageQueue queue;
+    WrittenPages written;
 
     ImportProgress Progress() const
     {

@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <malloc.h>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -139,7 +141,7 @@ private:
         int index = -1;
         try {
             const std::unique_ptr<PageSource> source = OpenPages(score_, options_, job_.stop);
-            while ((index = next_++) < int(plans_.size()) && !job_.stop.Cancelled())
+            while (!job_.stop.Cancelled() && (index = job_.queue.Take()) >= 0)
                 Write(*source, index);
         } catch (const PageFailure& failure) {
             Fail(failure);
@@ -182,6 +184,8 @@ private:
             ReplacementFile out(staging_ + names_[size_t(index)]);
             if (!out.Write(file.data(), file.size()) || !out.Commit(fileMode_, false))
                 throw PageFailure{HasRoomFor(bytes) ? ImportFailure::WriteFailed : ImportFailure::DiskFull, index + 1};
+            if (!job_.written.Written(index))
+                throw PageFailure{ImportFailure::WriteFailed, index + 1};
         }
     }
 
@@ -209,12 +213,114 @@ private:
     const std::vector<std::string> names_;
     MemoryBudget budget_;
     const mode_t fileMode_;
-    std::atomic<int> next_{0};
     std::mutex writeMutex_, failureMutex_;
     std::optional<PageFailure> failure_;
 };
 
 }   // namespace
+
+void PageQueue::Reset(int count)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    taken_.assign(size_t(std::max(count, 0)), 0);
+    wanted_ = -1;
+    focus_ = std::min(focus_, std::max(count - 1, 0));
+}
+
+int PageQueue::Take()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int count = int(taken_.size());
+    int page = -1;
+    if (wanted_ >= 0 && !taken_[size_t(wanted_)])
+        page = wanted_;
+    for (int d = 0; page < 0 && d < count; ++d) {
+        if (focus_ + d < count && !taken_[size_t(focus_ + d)])
+            page = focus_ + d;
+        else if (focus_ - d >= 0 && !taken_[size_t(focus_ - d)])
+            page = focus_ - d;
+    }
+    if (page >= 0)
+        taken_[size_t(page)] = 1;
+    return page;
+}
+
+void PageQueue::Want(int index)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (index < 0 || (!taken_.empty() && index >= int(taken_.size())))
+        return;
+    wanted_ = taken_.empty() ? -1 : index;
+    focus_ = index;
+}
+
+void WrittenPages::Start(std::string staging, std::string destination, std::vector<std::string> names)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    staging_ = std::move(staging);
+    destination_ = std::move(destination);
+    ready_.assign(names.size(), 0);
+    names_ = std::move(names);
+}
+
+bool WrittenPages::Written(int index)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::string& name = names_[size_t(index)];
+    if (committed_ && ::rename((staging_ + name).c_str(), (destination_ + name).c_str()) != 0)
+        return false;
+    ready_[size_t(index)] = 1;
+    changed_.notify_all();
+    return true;
+}
+
+bool WrittenPages::Commit()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (committed_)
+        return true;
+    std::vector<size_t> moved;
+    for (size_t i = 0; i < ready_.size(); ++i) {
+        if (!ready_[i])
+            continue;
+        if (::rename((staging_ + names_[i]).c_str(), (destination_ + names_[i]).c_str()) != 0) {
+            for (size_t j : moved)
+                ::unlink((destination_ + names_[j]).c_str());
+            return false;
+        }
+        moved.push_back(i);
+    }
+    committed_ = true;
+    return true;
+}
+
+bool WrittenPages::Committed() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return committed_;
+}
+
+bool WrittenPages::Ready(int index) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return index >= 0 && size_t(index) < ready_.size() && ready_[size_t(index)];
+}
+
+bool WrittenPages::WaitFor(int index, std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, timeout, [&] {
+        return ended_ || (index >= 0 && size_t(index) < ready_.size() && ready_[size_t(index)]);
+    });
+    return index >= 0 && size_t(index) < ready_.size() && ready_[size_t(index)];
+}
+
+void WrittenPages::End()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ended_ = true;
+    changed_.notify_all();
+}
 
 void ImportJob::SetStaging(std::shared_ptr<TemporaryFolder> folder)
 {
@@ -265,10 +371,15 @@ ImportResult RunImport(ImportJob& job)
         std::vector<std::string> names;
         for (int i = 0; i < int(plans.size()); ++i)
             names.push_back(PageFileName(request.name, i));
+        job.queue.Reset(int(plans.size()));
+        job.written.Start(staging->Path(), destination, names);
         job.phase = ImportProgress::Writing;
         job.Report();
         PageWriter(job, score, plans, staging->Path(), names).Run();
         result.status = ImportResult::Imported;
+        // Pages already committed one by one leave nothing to commit.
+        if (job.written.Committed())
+            names.clear();
         result.pages = std::make_unique<StagedScore>(staging, destination, names);
     } catch (const PageFailure& failure) {
         result.error.kind = failure.kind;

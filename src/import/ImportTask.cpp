@@ -175,7 +175,9 @@ std::unique_ptr<ImportTask> ImportTask::Start(ImportRequest request, Callbacks c
     // Both threads hold the state, so a task given up may go while they still run.
     std::thread([state] {
         const ImportThreadCount counted;
-        state->Finish(RunImport(state->job));
+        ImportResult result = RunImport(state->job);
+        state->job.written.End();
+        state->Finish(std::move(result));
     }).detach();
     std::thread([state] {
         const ImportThreadCount counted;
@@ -217,6 +219,17 @@ bool ImportTask::Wait(std::chrono::milliseconds timeout)
 }
 
 ImportProgress ImportTask::Progress() const { return state_->job.Progress(); }
+
+void ImportTask::Want(int index) { state_->job.queue.Want(index); }
+
+bool ImportTask::PageReady(int index) const { return state_->job.written.Ready(index); }
+
+bool ImportTask::WaitForPage(int index, std::chrono::milliseconds timeout)
+{
+    return state_->job.written.WaitFor(index, timeout);
+}
+
+bool ImportTask::CommitReadyPages() { return state_->job.written.Commit(); }
 
 ImportResult ImportTask::TakeResult()
 {

@@ -186,6 +186,21 @@ public:
     // Waits until the result is ready or the time is up; true when it is ready.
     bool Wait(std::chrono::milliseconds timeout);
     ImportProgress Progress() const;
+
+    // Pages are made page 1 and 2 first, then nearest first around the page last asked for here;
+    // a page asked for is the next one started.
+    void Want(int index);
+    // Page index (0 = the first) is written: in the hidden folder, or in the destination once the
+    // pages are committed.
+    bool PageReady(int index) const;
+    // Waits until page index is ready, the import has ended or the time is up; true when it is ready.
+    bool WaitForPage(int index, std::chrono::milliseconds timeout);
+    // Moves the pages written so far into the destination, and from now on every page as soon as
+    // it is written, so a score can be shown before all its pages are made. The result then has
+    // nothing left to commit; a failure or a cancel leaves the pages already moved where they are.
+    // False, the pages moved removed again, when moving one fails.
+    bool CommitReadyPages();
+
     // Waits for the result (at most kCancelGrace after a cancel) and hands it over, once.
     ImportResult TakeResult();
 

@@ -28,13 +28,15 @@ bool Imports(const ViewerOptions& options, const std::string& file)
 }
 
 // The pages of a score file, made in the work folder's staging place; nothing when the import fails
-// (reported) or is cancelled.
-std::unique_ptr<StagedPages> ImportPages(ViewerCore& v, const std::string& file, bool cancellable)
+// (reported) or is cancelled. incoming, when given, takes the pages still being made once these are
+// committed; without it the import's pages are all there.
+std::unique_ptr<StagedPages> ImportPages(ViewerCore& v, const std::string& file, bool cancellable,
+                                         std::unique_ptr<IncomingPages>* incoming = nullptr)
 {
     std::unique_ptr<ProgressWindow> progress =
         v.options_.progress ? v.options_.progress(ProgressJob::ImportingScore, cancellable) : nullptr;
     ImportOutcome outcome = v.options_.importer->Import(file, v.workDir_, v.options_.importer->PageName(file),
-                                                        progress.get(), cancellable);
+                                                        progress.get(), cancellable, incoming != nullptr);
     progress.reset();
     if (outcome.status == ImportOutcome::Status::Failed) {
         v.ReportImportFailure(outcome.failure, outcome.file.empty() ? file : outcome.file, outcome.page);
@@ -42,6 +44,8 @@ std::unique_ptr<StagedPages> ImportPages(ViewerCore& v, const std::string& file,
     }
     if (outcome.status == ImportOutcome::Status::Cancelled)
         return nullptr;
+    if (incoming)
+        *incoming = std::move(outcome.incoming);
     return std::move(outcome.pages);
 }
 
@@ -55,13 +59,16 @@ int CopyPages(ViewerCore& v, const std::string& pattern)
     return ShellCopy(pattern, folder, progress.get());
 }
 
-// Imported pages committed into place, else the copy request; a message on failure.
-void CopyScoreToWork(ViewerCore& v, StagedPages* imported)
+// Imported pages committed into place, else the copy request; a message on failure. The pages still
+// coming, if any, belong to the score from now on.
+void CopyScoreToWork(ViewerCore& v, StagedPages* imported, std::unique_ptr<IncomingPages> incoming = nullptr)
 {
     v.DropPrepared();
     const bool failed = imported ? !imported->Commit() : CopyPages(v, v.copyPattern_) != 0;
     if (failed)
         v.Message(MessageKind::CopyFailed);
+    else
+        v.incoming_ = std::move(incoming);
 }
 
 // The opening's names: OpenedFile, CopyPattern, SourceDir; then TempName, WorkBase, ScoreName and
@@ -84,7 +91,7 @@ void NameScore(ViewerCore& v)
     v.workBase_ = imported ? v.workDir_ + name : CutLastFour(workPath);
     v.scoreName_ = name;
     v.title_ = std::string(kMainCaption) + "..." + name;
-    v.pageCount_ = CountPages(v.workBase_, &v.names_);
+    v.pageCount_ = v.incoming_ ? v.incoming_->Total() : CountPages(v.workBase_, &v.names_);
 }
 
 }  // namespace
@@ -121,7 +128,9 @@ void ViewerCore::ScoreFileChosen(const std::optional<std::string>& file)
         return;
     awaitingScoreFile_ = false;
     std::unique_ptr<StagedPages> imported;
-    const bool failed = file && Imports(options_, *file) && !(imported = ImportPages(*this, *file, true));
+    std::unique_ptr<IncomingPages> incoming;
+    const bool failed =
+        file && Imports(options_, *file) && !(imported = ImportPages(*this, *file, true, &incoming));
     if (!file || failed) {
         // Nothing was opened: the score on show stays as it was before the open command, the page
         // the keys go on from, its overlays and the Segno and Coda numbers too.
@@ -150,11 +159,12 @@ void ViewerCore::ScoreFileChosen(const std::optional<std::string>& file)
         autoScaleEnabled_ = true;
         resizingEnabled_ = true;
         // tempName_ still names the previous score (empty at the first opening, which empties the
-        // work folder).
+        // work folder). Its pages still being made are given up first.
+        DropIncoming();
         if (ShellDelete(workDir_ + tempName_ + "*.*") != 0)
             Message(MessageKind::DeleteFailed);
         TakeOpenedFile(*this, *file);
-        CopyScoreToWork(*this, imported.get());
+        CopyScoreToWork(*this, imported.get(), std::move(incoming));
         NameScore(*this);
 
         // Page 1 in the mode's slot; firstPageFile_ names the new score only once it is on show.
@@ -200,15 +210,16 @@ void ViewerCore::OpenFromCommandLine(const std::string& file)
     if (file.empty())
         return;
     std::unique_ptr<StagedPages> imported;
+    std::unique_ptr<IncomingPages> incoming;
     // A score that cannot be imported opens nothing, as if no file had been named.
-    if (Imports(options_, file) && !(imported = ImportPages(*this, file, true)))
+    if (Imports(options_, file) && !(imported = ImportPages(*this, file, true, &incoming)))
         return;
     scoreLoaded_ = true;
     autoScaleEnabled_ = true;
     resizingEnabled_ = true;
     TakeOpenedFile(*this, file);
     // No deletion first: a fresh run owns no copies yet.
-    CopyScoreToWork(*this, imported.get());
+    CopyScoreToWork(*this, imported.get(), std::move(incoming));
     NameScore(*this);
 
     const std::string firstPage = workBase_ + ".BMP";
@@ -284,6 +295,7 @@ void ViewerCore::ResumeScore()
 void ViewerCore::FileCopy()
 {
     DropPrepared();
+    DropIncoming();
     if (Imports(options_, openedFile_)) {
         // The open score's pages are made again; their old copies are already gone, so there is
         // nothing to go back to and the job cannot be cancelled.
@@ -307,6 +319,7 @@ void ViewerCore::FileCopy()
 void ViewerCore::FileDelete()
 {
     DropPrepared();
+    DropIncoming();
     if (ShellDelete(workDir_ + scoreName_ + "*.*") != 0)
         Message(MessageKind::DeleteFailed);
 }

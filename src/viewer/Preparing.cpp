@@ -81,7 +81,8 @@ void ViewerCore::PrepareNeighbours()
 
     std::vector<PageRecipe> recipes;
     const auto add = [&](Slot slot, int k) {
-        if (k >= 0)
+        // A page still being made is prepared once it is there.
+        if (k >= 0 && !(incoming_ && IncomingIndex(PagePath(k)) >= 0 && !incoming_->Ready(k)))
             recipes.push_back(RecipeFor(*this, slot, PagePath(k), slot == Slot::Left ? 0 : turns));
     };
     const int p = pageIndex_;

@@ -37,6 +37,28 @@ enum class OpenFailure {
     Unreadable,    // the file (or a page file) is missing or may not be read
 };
 
+// The pages of an opened score still being made after its first pages were committed: they
+// arrive in the work folder one by one, each under its final name. Whatever is still to come is
+// given up with the object.
+class IncomingPages {
+public:
+    virtual ~IncomingPages() = default;
+    // The score's page count.
+    virtual int Total() const = 0;
+    // Page index (0 = the first) is in the work folder.
+    virtual bool Ready(int index) const = 0;
+    // Asks for page index ahead of the others and waits until it is in the work folder, without
+    // taking the musician's input; false when it will not come (the import failed, or was
+    // cancelled: the window is closing).
+    virtual bool Await(int index) = 0;
+    // The page the musician is at: the rest are made nearest to it first.
+    virtual void Near(int index) = 0;
+    // Every page is there, or the import has ended without them.
+    virtual bool Ended() const = 0;
+    // A failure of a later page, told once: the page it is about (1 = the first) and its file.
+    virtual bool TakeFailure(OpenFailure& failure, std::string& file, int& page) = 0;
+};
+
 struct ImportOutcome {
     enum class Status { Imported, Cancelled, Failed };
     Status status = Status::Failed;
@@ -44,6 +66,9 @@ struct ImportOutcome {
     std::string file;                                 // the file the failure is about
     int page = 0;                                     // for Failed: the page it is about, 0: none
     std::unique_ptr<StagedPages> pages;               // for Imported
+    // For Imported: the pages still being made once pages has been committed; none when every
+    // page is in pages.
+    std::unique_ptr<IncomingPages> incoming;
 };
 
 enum class ProgressJob { CopyingScore, ImportingScore, CheckingPages };
@@ -62,7 +87,8 @@ public:
     virtual std::string PageName(const std::string& file) const = 0;
     // Makes the pages of file for workFolder (a path with a trailing '/'), writing nothing outside
     // a fresh staging folder inside it. progress, when given, is stepped as pages are made; a
-    // false answer cancels (only when cancellable).
+    // false answer cancels (only when cancellable). With early, the outcome may come once the
+    // first pages are made, the rest following in its incoming pages after they are committed.
     virtual ImportOutcome Import(const std::string& file, const std::string& workFolder, const std::string& name,
-                                 ProgressWindow* progress, bool cancellable) = 0;
+                                 ProgressWindow* progress, bool cancellable, bool early = false) = 0;
 };

@@ -209,6 +209,11 @@ Update Viewer::GoToPage(int n)
 
 int Viewer::PageCount() const { return core_->pageCount_; }
 
+Update Viewer::CheckIncomingPages()
+{
+    return core_->Run([&] { core_->TellIncomingFailure(); });
+}
+
 Update Viewer::CheckPages()
 {
     if (!Enabled(Command::ConcertCheck))

@@ -268,7 +268,11 @@ public:
     // does not have changes nothing and says so (GoToPageMissing, with the page in Effect::page).
     Update GoToPage(int n);
     // The open score's pages up to the first gap (the page headers' total); 0 before any score.
+    // An imported score shown before all its pages were made counts the pages still coming.
     int PageCount() const;
+    // The window calls this when the pages still being made have ended: a page that could not be
+    // made is said once (ImportFailed, naming it) and the score ends before it.
+    Update CheckIncomingPages();
 
     // The pre-concert check: makes every page of the open score, one at a time, through the same
     // steps as a page key (load, quarter turns, night mode, the auto-scale overlay at the page

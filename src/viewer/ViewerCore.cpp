@@ -77,6 +77,7 @@ void ViewerCore::ShutDown()
 {
     shutDown_ = true;
     DropPrepared();
+    DropIncoming();
     RememberScore();
     if (!tempName_.empty() && ShellDelete(workDir_ + tempName_ + "*.*") != 0)
         Message(MessageKind::DeleteFailed);
@@ -280,10 +281,54 @@ std::string ViewerCore::PagePath(int k) const { return k == 0 ? firstPageFile_ :
 
 bool ViewerCore::InWorkFolder(const std::string& path) const { return ExtractFilePath(path) == workDir_; }
 
-bool ViewerCore::PageExists(const std::string& path) { return InWorkFolder(path) && FileExists(path, names_); }
+bool ViewerCore::PageExists(const std::string& path)
+{
+    if (!InWorkFolder(path))
+        return false;
+    if (FileExists(path, names_))
+        return true;
+    const int k = IncomingIndex(path);
+    if (k < 0)
+        return false;
+    const bool arrived = incoming_->Await(k);
+    TellIncomingFailure();
+    return arrived && FileExists(path, names_);
+}
+
+int ViewerCore::IncomingIndex(const std::string& path) const
+{
+    if (!incoming_ || workBase_.empty() || path.size() < workBase_.size() + 4 || path.rfind(workBase_, 0) != 0 ||
+        path.compare(path.size() - 4, 4, ".BMP") != 0)
+        return -1;
+    const std::string number = path.substr(workBase_.size(), path.size() - workBase_.size() - 4);
+    if (number.empty())
+        return 0;
+    if (number.size() > 7 || number[0] == '0' ||
+        number.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const int k = std::stoi(number);
+    return k < incoming_->Total() ? k : -1;
+}
+
+void ViewerCore::TellIncomingFailure()
+{
+    OpenFailure failure;
+    std::string file;
+    int page = 0;
+    if (!incoming_ || !incoming_->TakeFailure(failure, file, page))
+        return;
+    ReportImportFailure(failure, file.empty() ? openedFile_ : file, page);
+    // The score ends before the page that could not be made.
+    if (page >= 1)
+        pageCount_ = std::min(pageCount_, page - 1);
+}
+
+void ViewerCore::DropIncoming() { incoming_.reset(); }
 
 void ViewerCore::PresentPage(Slot slot, int k, const std::string& path, const Presentation& how)
 {
+    if (incoming_)
+        incoming_->Near(k);
     const auto labelAt = [&](LabelAt at) {
         if (how.label == at)
             SetHeader(slot, PageLabel(k + 1, pageCount_));

@@ -98,8 +98,15 @@ public:
     std::string PagePath(int k) const;
     // Whether a page file of the open score exists: pages are only looked for in the work folder
     // (with no score open the paths are bare names such as "1.BMP").
+    // A page of an imported score that is still being made is waited for (asked for first).
     bool PageExists(const std::string& path);
     bool InWorkFolder(const std::string& path) const;
+    // The index of the imported page still to come that path names, else -1.
+    int IncomingIndex(const std::string& path) const;
+    // Says once that a later page of the score could not be made; the score ends before it.
+    void TellIncomingFailure();
+    // Gives up the pages of the open score still being made (before its pages are deleted).
+    void DropIncoming();
 
     // ---- Overlays (auto-scale) -------------------------------------------------------------
     // The page area of a slot in device pixels, for the mode shown and the client area.
@@ -182,6 +189,8 @@ public:
     bool scoreLoaded_ = false;
     int pageIndex_ = 0;
     int pageCount_ = 0;   // the open score's pages up to the first gap; 0 before any score
+    // The open score's pages still being made, when it was shown before all were there.
+    std::unique_ptr<IncomingPages> incoming_;
     // Half a page turned: the slot shows the top half of page pageIndex_ + 1 over the bottom half
     // of page pageIndex_.
     bool halfShown_ = false;

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -119,6 +120,37 @@ MainWindow::MainWindow(Viewer& viewer, Services& services, std::string installDi
     if (importer_)
         importer_->setAfterWaiting([this] { afterImport(); });
     showHint();
+
+    // A small note in the corner while the rest of an imported score's pages are made; the keys and
+    // the pages stay the musician's.
+    pagesComing_ = new QLabel(this);
+    pagesComing_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    pagesComing_->setAutoFillBackground(true);
+    pagesComing_->setMargin(4);
+    pagesComing_->hide();
+    pagesTimer_ = new QTimer(this);
+    pagesTimer_->setInterval(250);
+    connect(pagesTimer_, &QTimer::timeout, this, [this] { showPagesComing(); });
+    if (importer_)
+        pagesTimer_->start();
+}
+
+void MainWindow::showPagesComing()
+{
+    int done = 0, total = 0;
+    const bool coming = importer_ && !shutDown_ && importer_->PagesComing(done, total);
+    if (coming) {
+        pagesComing_->setText(FromUtf8(PagesComingText(done, total)));
+        pagesComing_->adjustSize();
+        pagesComing_->move(width() - pagesComing_->width(), height() - pagesComing_->height());
+        pagesComing_->raise();
+    }
+    pagesComing_->setVisible(coming);
+    if (pagesWereComing_ && !coming && !shutDown_ && !importing())
+        carryOut(viewer_.CheckIncomingPages());
+    // Heard once the viewer takes commands again.
+    if (coming || !importing())
+        pagesWereComing_ = coming;
 }
 
 MainWindow::~MainWindow()

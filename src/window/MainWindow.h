@@ -15,6 +15,7 @@
 #include <string>
 
 class QLabel;
+class QTimer;
 class MakerDialog;
 class QInputDialog;
 class PedalDialog;
@@ -49,6 +50,8 @@ public:
     bool shutDown() const { return shutDown_; }
     // What the window says while no score is open: how to open one.
     QLabel* openingHint() const { return hint_; }
+    // How far the pages of the score on show still being made have come; hidden when none are.
+    QLabel* pagesComing() const { return pagesComing_; }
     // Opens a score as the open command does with the file chosen (a file dropped on the window).
     void openDropped(const std::string& file);
 
@@ -65,6 +68,9 @@ private:
     void showCaptionBar(bool shown);
     void setFullScreen(bool on);
     void showHint();
+    // Shows how far the pages still being made have come; once they have ended, the viewer hears
+    // of a page that could not be made.
+    void showPagesComing();
     // afterBox runs once a box the effect shows has been answered.
     void carryOut(const Effect& effect, std::function<void()> afterBox);
     void windowCommand(Command command);
@@ -90,6 +96,9 @@ private:
     MakerDialog* maker_ = nullptr;
     QInputDialog* goToPage_ = nullptr;
     QLabel* hint_ = nullptr;
+    QLabel* pagesComing_ = nullptr;
+    QTimer* pagesTimer_ = nullptr;
+    bool pagesWereComing_ = false;
     FileRequest scoreRequest_{kScoreFilter, 1, {}, kScoreDialogTitle};
     FileRequest recordingRequest_{kRecordingFilter, 1, {}, kRecordingDialogTitle};
     bool busy_ = false;              // a score is being imported ahead: no command runs meanwhile

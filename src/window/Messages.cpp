@@ -154,3 +154,8 @@ std::string ProgressText(ProgressJob job)
     }
     return "악보 페이지를 만드는 중입니다...";
 }
+
+std::string PagesComingText(int done, int total)
+{
+    return "악보 페이지를 만드는 중 " + std::to_string(done) + " / " + std::to_string(total);
+}

@@ -18,3 +18,5 @@ extern const char* const kRecordingDialogTitle;   // "음악 파일 열기"
 
 // The text of a long job's progress window.
 std::string ProgressText(ProgressJob job);
+// The note shown while the rest of a score's pages are made: "악보 페이지를 만드는 중 12 / 200".
+std::string PagesComingText(int done, int total);

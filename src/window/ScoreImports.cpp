@@ -4,8 +4,10 @@
 #include <QEventLoop>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +21,101 @@ public:
 
 private:
     std::unique_ptr<StagedScore> pages_;
+};
+
+// The pages handed over before the rest were made: committing them moves the pages made so far into
+// the work folder and every later one as soon as it is written.
+struct HandedTask {
+    std::shared_ptr<ImportTask> task;
+    bool committed = false;
+};
+
+class EarlyPages : public StagedPages {
+public:
+    explicit EarlyPages(std::shared_ptr<HandedTask> handed) : handed_(std::move(handed)) {}
+    bool Commit() override { return handed_->committed = handed_->task->CommitReadyPages(); }
+
+private:
+    std::shared_ptr<HandedTask> handed_;
+};
+
+std::string PageFile(const std::string& folder, const std::string& name, int index)
+{
+    return folder + name + (index == 0 ? std::string() : std::to_string(index)) + ".BMP";
+}
+
+ImportOutcome OutcomeOf(ImportResult result, const std::string& file);
+
+}   // namespace
+
+struct ScoreImports::Background {
+    int waiting = 0;                      // the viewer waits for a page
+    std::weak_ptr<ImportTask> task;       // the pages of the score on show still being made
+};
+
+namespace {
+
+class IncomingImport : public IncomingPages {
+public:
+    IncomingImport(std::shared_ptr<HandedTask> handed, std::shared_ptr<ScoreImports::Background> background,
+                   std::string file, std::string folder)
+        : handed_(std::move(handed)), background_(std::move(background)), file_(std::move(file)),
+          folder_(std::move(folder)), name_(ImportedScoreName(file_)), total_(handed_->task->Progress().total)
+    {
+        background_->task = handed_->task;
+    }
+    ~IncomingImport() override
+    {
+        handed_->task->Cancel();
+        if (background_->task.lock() == handed_->task)
+            background_->task.reset();
+    }
+
+    int Total() const override { return total_; }
+    bool Ready(int index) const override { return handed_->committed && handed_->task->PageReady(index); }
+    bool Await(int index) override
+    {
+        if (!handed_->committed || index < 0 || index >= total_)
+            return false;
+        ImportTask& task = *handed_->task;
+        task.Want(index);
+        ++background_->waiting;
+        // Painting, timers and the close request go on; keys and clicks wait until the page is
+        // there. A close cancels the import, which then ends within a second.
+        while (!task.PageReady(index) && !task.Finished()) {
+            task.WaitForPage(index, std::chrono::milliseconds(20));
+            if (QCoreApplication::instance())
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        --background_->waiting;
+        return task.PageReady(index);
+    }
+    void Near(int index) override { handed_->task->Want(index); }
+    bool Ended() const override { return handed_->task->Finished(); }
+    bool TakeFailure(OpenFailure& failure, std::string& file, int& page) override
+    {
+        if (told_ || !handed_->task->Finished())
+            return false;
+        told_ = true;
+        ImportOutcome outcome = OutcomeOf(handed_->task->TakeResult(), file_);
+        if (outcome.status != ImportOutcome::Status::Failed)
+            return false;
+        failure = outcome.failure;
+        file = outcome.file;
+        page = outcome.page;
+        // The score ends before the page that could not be made: later pages made already go too,
+        // so every page of the score is reached the same way.
+        for (int k = std::max(page - 1, 0); page >= 1 && k < total_; ++k)
+            ::unlink(PageFile(folder_, name_, k).c_str());
+        return true;
+    }
+
+private:
+    std::shared_ptr<HandedTask> handed_;
+    std::shared_ptr<ScoreImports::Background> background_;
+    std::string file_, folder_, name_;
+    int total_;
+    bool told_ = false;
 };
 
 ImportOutcome OutcomeOf(ImportResult result, const std::string& file)
@@ -77,7 +174,8 @@ OpenFailure OpenFailureOf(ImportFailure kind)
     return OpenFailure::Damaged;
 }
 
-ScoreImports::ScoreImports(ImportOptions options) : options_(std::move(options))
+ScoreImports::ScoreImports(ImportOptions options)
+    : options_(std::move(options)), background_(std::make_shared<Background>())
 {
     poll_.setInterval(kPollMs);
     QObject::connect(&poll_, &QTimer::timeout, &context_, [this] { Poll(); });
@@ -96,12 +194,14 @@ bool ScoreImports::Imports(const std::string& file) const { return IsImportableS
 std::string ScoreImports::PageName(const std::string& file) const { return ImportedScoreName(file); }
 
 void ScoreImports::Start(const std::string& file, const std::string& workFolder, ProgressWindow* progress,
-                         bool cancellable, Ended ended)
+                         bool cancellable, bool early, Ended ended)
 {
     // One import at a time: one still running is of no use any more.
     task_.reset();
     const unsigned generation = ++generation_;
     file_ = file;
+    folder_ = workFolder;
+    early_ = early;
     progress_ = progress;
     cancellable_ = cancellable;
     ended_ = std::move(ended);
@@ -139,6 +239,42 @@ void ScoreImports::Poll()
     const ImportProgress p = task_->Progress();
     if (progress_ && !progress_->Step(p.done, p.total) && cancellable_)
         task_->Cancel();
+    if (task_->Finished())
+        End();
+    else if (early_ && p.phase == ImportProgress::Writing && p.total > 0 && task_->PageReady(0) &&
+             (p.total < 2 || task_->PageReady(1)))
+        HandOver();
+}
+
+void ScoreImports::HandOver()
+{
+    poll_.stop();
+    ++generation_;   // the task's end is the viewer's business from now on
+    auto handed = std::make_shared<HandedTask>();
+    handed->task = std::shared_ptr<ImportTask>(std::move(task_));
+    progress_ = nullptr;
+    ImportOutcome outcome;
+    outcome.status = ImportOutcome::Status::Imported;
+    outcome.file = file_;
+    outcome.pages = std::make_unique<EarlyPages>(handed);
+    outcome.incoming = std::make_unique<IncomingImport>(handed, background_, file_, folder_);
+    Ended ended = std::move(ended_);
+    ended_ = nullptr;
+    if (ended)
+        ended(std::move(outcome));
+}
+
+bool ScoreImports::Waiting() const { return waiting_ || background_->waiting > 0; }
+
+bool ScoreImports::PagesComing(int& done, int& total) const
+{
+    const std::shared_ptr<ImportTask> task = background_->task.lock();
+    if (!task || task->Finished())
+        return false;
+    const ImportProgress p = task->Progress();
+    done = p.done;
+    total = p.total;
+    return true;
 }
 
 // The import has ended: its outcome goes to whoever started it.
@@ -158,6 +294,8 @@ void ScoreImports::Cancel()
 {
     if (task_)
         task_->Cancel();
+    if (const std::shared_ptr<ImportTask> task = background_->task.lock())
+        task->Cancel();
 }
 
 void ScoreImports::Drop()
@@ -178,7 +316,7 @@ void ScoreImports::ImportAhead(const std::string& file, const std::string& workF
 {
     ahead_.reset();
     aheadProgress_ = std::move(progress);
-    Start(file, workFolder, aheadProgress_.get(), true,
+    Start(file, workFolder, aheadProgress_.get(), true, true,
           [this, file, workFolder, done = std::move(done)](ImportOutcome outcome) {
               aheadProgress_.reset();
               ahead_ = Ahead{file, workFolder, std::move(outcome)};
@@ -188,7 +326,7 @@ void ScoreImports::ImportAhead(const std::string& file, const std::string& workF
 }
 
 ImportOutcome ScoreImports::Import(const std::string& file, const std::string& workFolder, const std::string&,
-                                   ProgressWindow* progress, bool cancellable)
+                                   ProgressWindow* progress, bool cancellable, bool early)
 {
     if (ahead_ && !task_ && ahead_->file == file && ahead_->folder == workFolder) {
         ImportOutcome outcome = std::move(ahead_->outcome);
@@ -200,7 +338,7 @@ ImportOutcome ScoreImports::Import(const std::string& file, const std::string& w
     aheadProgress_.reset();
 
     std::optional<ImportOutcome> outcome;
-    Start(file, workFolder, progress, cancellable, [&outcome](ImportOutcome o) { outcome = std::move(o); });
+    Start(file, workFolder, progress, cancellable, early, [&outcome](ImportOutcome o) { outcome = std::move(o); });
     waiting_ = true;
     if (QCoreApplication::instance()) {
         // Painting, timers and the close request go on; keys and clicks wait until the viewer's

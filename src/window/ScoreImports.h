@@ -4,7 +4,9 @@
 // the window paints, its timers run and the session's close request is heard whatever the file is.
 //
 // An opening is imported ahead by the window (ImportAhead), with a progress window whose 취소
-// cancels; when the viewer then asks for the same file, the pages made are handed over at once. An
+// cancels; once the first two pages are made (or the import has ended) the outcome waits for the
+// viewer, which asks for the same file: the pages made are handed over at once, and the rest follow
+// one by one in the background while the musician reads, nearest to the page shown first. An
 // import the viewer asks for that was not made ahead (the pages made again after the resizing
 // tool) is waited for in an event loop of its own that takes no input, so nothing reaches the
 // viewer in the middle of its command.
@@ -29,7 +31,7 @@ public:
     // The outcome of the import made ahead for this file and folder; else imports now and waits,
     // the event loop running (user input held back) until the import has ended.
     ImportOutcome Import(const std::string& file, const std::string& workFolder, const std::string& name,
-                         ProgressWindow* progress, bool cancellable) override;
+                         ProgressWindow* progress, bool cancellable, bool early = false) override;
 
     // Starts importing file for workFolder and returns at once; done runs on the calling thread's
     // event loop once the import has ended (imported, failed or cancelled), and the outcome then
@@ -39,11 +41,19 @@ public:
                      std::function<void()> done);
     // An import runs now (ahead, or waited for by the viewer).
     bool Importing() const { return task_ != nullptr; }
-    // The viewer is inside Import, waiting: nothing may call the viewer until it returns.
-    bool Waiting() const { return waiting_; }
+    // The viewer is inside Import, or waits for a page still being made: nothing may call the
+    // viewer until it returns.
+    bool Waiting() const;
+    // The pages of the score on show still being made: how many are done of how many; false when
+    // none are being made.
+    bool PagesComing(int& done, int& total) const;
     // Cancels the import running now, also one its progress window may not cancel (the program is
-    // ending); it ends within ImportTask::kCancelGrace.
+    // ending), and the pages of the score on show still being made; it ends within
+    // ImportTask::kCancelGrace.
     void Cancel();
+
+    // What the score's pages still being made share with the window.
+    struct Background;
     // Cancels the import running now and forgets it: its end is reported to nobody.
     void Drop();
     // Runs on the event loop after an import the viewer waited for has ended and the viewer's
@@ -53,9 +63,11 @@ public:
 private:
     using Ended = std::function<void(ImportOutcome)>;
     void Start(const std::string& file, const std::string& workFolder, ProgressWindow* progress, bool cancellable,
-               Ended ended);
+               bool early, Ended ended);
     void Poll();
     void End();
+    // The first pages are made: they are handed over, the rest following in the background.
+    void HandOver();
 
     ImportOptions options_;
     struct Ahead {
@@ -67,7 +79,9 @@ private:
 
     // The import running now.
     std::unique_ptr<ImportTask> task_;
-    std::string file_;
+    std::string file_, folder_;
+    bool early_ = false;
+    std::shared_ptr<Background> background_;
     ProgressWindow* progress_ = nullptr;
     bool cancellable_ = false;
     Ended ended_;

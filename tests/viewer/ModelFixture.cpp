@@ -2,6 +2,7 @@
 
 #include "core/Files.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -52,7 +53,60 @@ private:
     std::vector<std::string> names_;
 };
 
+class FakeIncoming : public IncomingPages {
+public:
+    explicit FakeIncoming(std::shared_ptr<FakeRest> rest) : rest_(std::move(rest)) { rest_->given = true; }
+    ~FakeIncoming() override { rest_->given = false; }
+    int Total() const override { return rest_->pages; }
+    bool Ready(int index) const override { return rest_->Made(index); }
+    bool Await(int index) override
+    {
+        rest_->awaited.push_back(index);
+        return rest_->Made(index) || rest_->Make(index);
+    }
+    void Near(int) override {}
+    bool Ended() const override
+    {
+        for (int k = 0; k < rest_->pages; ++k)
+            if (!rest_->Made(k))
+                return false;
+        return true;
+    }
+    bool TakeFailure(OpenFailure& failure, std::string& file, int& page) override
+    {
+        if (told_ || rest_->failPage == 0 ||
+            std::find(rest_->awaited.begin(), rest_->awaited.end(), rest_->failPage - 1) == rest_->awaited.end())
+            return false;
+        told_ = true;
+        failure = OpenFailure::Damaged;
+        page = rest_->failPage;
+        file.clear();
+        return true;
+    }
+
+private:
+    std::shared_ptr<FakeRest> rest_;
+    bool told_ = false;
+};
+
 }  // namespace
+
+std::string FakeRest::PagePath(int index) const
+{
+    return folder + name + (index == 0 ? "" : std::to_string(index)) + ".BMP";
+}
+
+bool FakeRest::Made(int index) const { return fs::exists(PagePath(index)); }
+
+bool FakeRest::Make(int index)
+{
+    if (index < 0 || index >= pages || index + 1 == failPage)
+        return false;
+    // Written aside, then renamed: a page is there whole or not at all.
+    ModelTest::WritePage(PagePath(index) + ".new", index + 1);
+    fs::rename(PagePath(index) + ".new", PagePath(index));
+    return true;
+}
 
 bool FakeImporter::Imports(const std::string& file) const
 {
@@ -66,7 +120,7 @@ std::string FakeImporter::PageName(const std::string& file) const
 }
 
 ImportOutcome FakeImporter::Import(const std::string& file, const std::string& workFolder, const std::string& name,
-                                   ProgressWindow* progress, bool cancellable)
+                                   ProgressWindow* progress, bool cancellable, bool mayBeEarly)
 {
     calls.push_back({file, cancellable});
     ImportOutcome outcome;
@@ -83,12 +137,21 @@ ImportOutcome FakeImporter::Import(const std::string& file, const std::string& w
     const std::string staging = workFolder + ".staging/";
     fs::create_directories(staging);
     std::vector<std::string> names;
-    for (int page = 1; page <= pages; ++page) {
+    const bool handsOverEarly = mayBeEarly && early > 0 && early < pages;
+    for (int page = 1; page <= (handsOverEarly ? early : pages); ++page) {
         names.push_back(name + (page == 1 ? "" : std::to_string(page - 1)) + ".BMP");
         ModelTest::WritePage(staging + names.back(), page);
     }
     outcome.status = ImportOutcome::Status::Imported;
     outcome.pages = std::make_unique<Staged>(staging, workFolder, names);
+    if (handsOverEarly) {
+        rest = std::make_shared<FakeRest>();
+        rest->folder = workFolder;
+        rest->name = name;
+        rest->pages = pages;
+        rest->failPage = failLater;
+        outcome.incoming = std::make_unique<FakeIncoming>(rest);
+    }
     return outcome;
 }
 

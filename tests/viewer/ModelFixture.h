@@ -15,9 +15,27 @@
 // A header less its " / <count>" tail.
 std::string WithoutPageCount(const std::string& header);
 
+// The pages of an early import still to come: made one at a time, in the work folder, when the
+// viewer waits for one or the test makes the next.
+struct FakeRest {
+    std::string folder, name;
+    int pages = 0;
+    int failPage = 0;                 // 1-based: this page cannot be made
+    std::vector<int> awaited;         // pages (0-based) the viewer waited for, in order
+    bool given = false;               // the viewer has the pages (and the object went with it when false again)
+    std::string PagePath(int index) const;
+    bool Made(int index) const;
+    // Makes page index now; false when it cannot be made.
+    bool Make(int index);
+};
+
 // An importer that makes solid pages of given colours, in the staging place the real one uses.
 class FakeImporter : public ScoreImporter {
 public:
+    // > 0: an opening's import hands over this many pages at once and makes the rest later (rest).
+    int early = 0;
+    int failLater = 0;                // 1-based: with early, this later page cannot be made
+    std::shared_ptr<FakeRest> rest;
     // A file named *.pdf imports as `pages` fixture pages of PageColour(1..pages), 40 x 30.
     int pages = 3;
     std::optional<OpenFailure> failWith;   // the import fails so
@@ -27,7 +45,7 @@ public:
     bool Imports(const std::string& file) const override;
     std::string PageName(const std::string& file) const override;
     ImportOutcome Import(const std::string& file, const std::string& workFolder, const std::string& name,
-                         ProgressWindow* progress, bool cancellable) override;
+                         ProgressWindow* progress, bool cancellable, bool early = false) override;
 };
 
 class ModelTest : public ::testing::Test {
