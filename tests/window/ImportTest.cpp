@@ -6,7 +6,12 @@
 #include "support/ScoreFiles.h"
 #include "window/SlotFrame.h"
 
+#include <QLabel>
 #include <QtTest/QTest>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -66,4 +71,33 @@ TEST_F(WindowTest, CancelledOrFailedImportLeavesTheOpenScore)
     EXPECT_EQ(Header(Slot::Left), "Page #1");
     EXPECT_EQ(PageIn(Painted(Slot::Left)), 1);
     EXPECT_EQ(window->windowTitle().toStdString(), "폴리반(Folivant)...ETUDE");
+}
+
+// A long PDF opens at its first spread while the rest of its pages are made: the progress window
+// goes, the keys work at once, the headers count every page, and the exit gives up the rest and
+// leaves no page behind.
+TEST_F(WindowTest, ALongPdfOpensAtItsFirstSpreadWhileTheRestIsMade)
+{
+    const std::string pdf = ScoresDir() + "Long.pdf";
+    WriteFileBytes(pdf, ManyPagesPdf(150, 595, 842, true));
+    Start();
+    Open(pdf);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->ScoreOpen(); }, 60000));
+    EXPECT_FALSE(importer->Importing());   // nothing modal: the rest is the score's own
+    // Shown long before the last page is made (150 pages take seconds): a note says how far.
+    int done = 0, total = 0;
+    EXPECT_TRUE(importer->PagesComing(done, total));
+    EXPECT_LT(done, 100);
+    EXPECT_EQ(total, 150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->pagesComing()->isVisible(); }, 5000));
+    EXPECT_NE(window->pagesComing()->text().toStdString().find(" / 150"), std::string::npos);
+    EXPECT_EQ(viewer->PageCount(), 150);
+    EXPECT_EQ(FullHeader(Slot::Left), "Page #1 / 150");
+    for (int i = 0; i < 3; ++i)
+        Press(Qt::Key_PageDown);
+    EXPECT_EQ(FullHeader(Slot::Left), "Page #4 / 150");
+    EXPECT_EQ(FullHeader(Slot::Right), "Page #5 / 150");
+    const std::string work = viewer->WorkFolder();
+    Close();
+    EXPECT_TRUE(!fs::exists(work) || EntryNames(work).empty());
 }
