@@ -2,10 +2,13 @@
 // event loop. main owns the viewer and the window; nothing else reaches them.
 #include "app/CommandLine.h"
 #include "core/Files.h"
+#include "core/IniFile.h"
 #include "core/ProgramFolders.h"
 #include "imaging/resample.h"
+#include "import/PageCache.h"
 #include "import/ScoreImport.h"
 #include "viewer/ScoreState.h"
+#include "viewer/Settings.h"
 #include "viewer/Viewer.h"
 #include "window/MainWindow.h"
 #include "window/Messages.h"
@@ -147,6 +150,10 @@ int RunViewer(char* programName, const std::string& scoreFile, bool demo)
     QtServices services;
     ImportOptions importOptions;
     importOptions.screen = PrimaryScreenSize();
+    // Imported pages are kept between runs, within the size the settings allow.
+    importOptions.cacheFolder = folders.cache + "Pages/";
+    importOptions.cacheMaxBytes =
+        PageCacheLimit(IniFile(folders.settings + kSettingsFileName).ReadString("Pages", "CacheMB", ""));
     ApplyImportProcessSettings(importOptions.memoryBudget);
     int code = 0;
     {

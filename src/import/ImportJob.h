@@ -19,6 +19,8 @@ public:
     // The next page to make, or -1 when every page is taken.
     int Take();
     void Want(int index);
+    // Page index is made already.
+    void Skip(int index);
 
 private:
     std::mutex mutex_;
@@ -64,6 +66,7 @@ struct ImportJob {
     std::atomic<int> phase{ImportProgress::Reading};
     std::atomic<int> done{0};
     std::atomic<int> total{0};
+    std::atomic<int> decoded{0};           // pages converted from the score file
     std::function<void(const ImportProgress&)> report;   // set before the job starts
     PageQueue queue;
     WrittenPages written;

@@ -8,6 +8,7 @@
 #include "core/WorkFolders.h"
 #include "image/Exception.h"
 #include "image/FileReplace.h"
+#include "import/PageCache.h"
 
 #include <algorithm>
 #include <chrono>
@@ -104,9 +105,9 @@ void CheckDiskForAll(const std::vector<PagePlan>& plans, const std::string& fold
 class PageWriter {
 public:
     PageWriter(ImportJob& job, const ScoreFile& score, const std::vector<PagePlan>& plans, std::string staging,
-               std::vector<std::string> names)
+               std::vector<std::string> names, CacheEntryWriter* cache)
         : job_(job), options_(job.request.options), score_(score), plans_(plans), staging_(std::move(staging)),
-          names_(std::move(names)), budget_(options_.memoryBudget), fileMode_(DefaultFileMode())
+          names_(std::move(names)), cache_(cache), budget_(options_.memoryBudget), fileMode_(DefaultFileMode())
     {
     }
 
@@ -186,6 +187,9 @@ private:
                 throw PageFailure{HasRoomFor(bytes) ? ImportFailure::WriteFailed : ImportFailure::DiskFull, index + 1};
             if (!job_.written.Written(index))
                 throw PageFailure{ImportFailure::WriteFailed, index + 1};
+            ++job_.decoded;
+            if (cache_)
+                cache_->Add(index, file);
         }
     }
 
@@ -211,11 +215,38 @@ private:
     const std::vector<PagePlan>& plans_;
     const std::string staging_;
     const std::vector<std::string> names_;
+    CacheEntryWriter* const cache_;
     MemoryBudget budget_;
     const mode_t fileMode_;
     std::mutex writeMutex_, failureMutex_;
     std::optional<PageFailure> failure_;
 };
+
+// A page of the cache that does not match its list.
+struct CacheDamaged {};
+
+// Copies the pages of a cache entry into the hidden folder in the order they are wanted; raises
+// CacheDamaged at the first page that does not match (the pages copied before it stay made).
+void CopyCachedPages(ImportJob& job, const CachedPages& cached, const std::string& staging,
+                     const std::vector<std::string>& names)
+{
+    const mode_t mode = DefaultFileMode();
+    for (int index; !job.stop.Cancelled() && (index = job.queue.Take()) >= 0;) {
+        const std::optional<std::vector<uint8_t>> bytes = cached.Read(index);
+        if (!bytes)
+            throw CacheDamaged{};
+        DiskSpace space;
+        if (FreeSpace(staging, job.request.options, space) && bytes->size() + DiskReserve(space.total) > space.available)
+            throw PageFailure{ImportFailure::DiskFull, index + 1};
+        ReplacementFile out(staging + names[size_t(index)]);
+        if (!out.Write(bytes->data(), bytes->size()) || !out.Commit(mode, false) || !job.written.Written(index))
+            throw PageFailure{ImportFailure::WriteFailed, index + 1};
+        ++job.done;
+        job.Report();
+    }
+    if (job.stop.Cancelled())
+        throw ImportCancelled{};
+}
 
 }   // namespace
 
@@ -243,6 +274,13 @@ int PageQueue::Take()
     if (page >= 0)
         taken_[size_t(page)] = 1;
     return page;
+}
+
+void PageQueue::Skip(int index)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (index >= 0 && size_t(index) < taken_.size())
+        taken_[size_t(index)] = 1;
 }
 
 void PageQueue::Want(int index)
@@ -349,38 +387,83 @@ ImportResult RunImport(ImportJob& job)
     try {
         job.Report();
         score = OpenScoreFile(request.file, options, job.stop);
-        std::vector<PagePlan> plans;
-        {
-            const std::unique_ptr<PageSource> pages = OpenPages(score, options, job.stop);
-            const int count = pages->Count();
-            if (count <= 0)
-                throw PageFailure{ImportFailure::NoPages, 0};
+        // Pages kept from an earlier run of the same file are copied, not converted. A PDF or a
+        // TIFF only: a page set's other files are not part of the key.
+        const std::string key = options.cacheFolder.empty() || score.kind == ScoreFile::PageSet
+                                    ? std::string()
+                                    : PageCacheKey(request.file, options);
+        std::shared_ptr<TemporaryFolder> staging;
+        std::vector<std::string> names;
+        bool fromCache = false;
+        if (std::optional<CachedPages> cached = CachedPages::Find(options.cacheFolder, key)) {
+            const int count = cached->Count();
             job.total = count;
+            staging = TemporaryFolder::Create(destination);
+            if (!staging)
+                throw PageFailure{ImportFailure::WriteFailed, 0};
+            job.SetStaging(staging);
+            for (int i = 0; i < count; ++i)
+                names.push_back(PageFileName(request.name, i));
+            job.queue.Reset(count);
+            job.written.Start(staging->Path(), destination, names);
+            job.phase = ImportProgress::Writing;
             job.Report();
-            for (int i = 0; i < count; ++i) {
-                plans.push_back(pages->Plan(i));
-                if (plans.back().decodeBytes > options.memoryBudget)
-                    throw PageFailure{ImportFailure::OverMemoryBudget, i + 1};
+            try {
+                CopyCachedPages(job, *cached, staging->Path(), names);
+                fromCache = true;
+            } catch (const CacheDamaged&) {
+                // Never shown: the entry goes, and the pages not copied yet are converted.
+                CachedPages::Remove(options.cacheFolder, key);
             }
         }
-        CheckDiskForAll(plans, destination, options);
-        std::shared_ptr<TemporaryFolder> staging = TemporaryFolder::Create(destination);
-        if (!staging)
-            throw PageFailure{ImportFailure::WriteFailed, 0};
-        job.SetStaging(staging);
-        std::vector<std::string> names;
-        for (int i = 0; i < int(plans.size()); ++i)
-            names.push_back(PageFileName(request.name, i));
-        job.queue.Reset(int(plans.size()));
-        job.written.Start(staging->Path(), destination, names);
-        job.phase = ImportProgress::Writing;
-        job.Report();
-        PageWriter(job, score, plans, staging->Path(), names).Run();
+        if (!fromCache) {
+            std::vector<PagePlan> plans;
+            {
+                const std::unique_ptr<PageSource> pages = OpenPages(score, options, job.stop);
+                const int count = pages->Count();
+                if (count <= 0)
+                    throw PageFailure{ImportFailure::NoPages, 0};
+                if (staging && count != int(names.size()))
+                    throw PageFailure{ImportFailure::Damaged, 0};
+                job.total = count;
+                job.Report();
+                for (int i = 0; i < count; ++i) {
+                    plans.push_back(pages->Plan(i));
+                    if (plans.back().decodeBytes > options.memoryBudget)
+                        throw PageFailure{ImportFailure::OverMemoryBudget, i + 1};
+                }
+            }
+            std::unique_ptr<CacheEntryWriter> cache;
+            if (!staging) {
+                CheckDiskForAll(plans, destination, options);
+                staging = TemporaryFolder::Create(destination);
+                if (!staging)
+                    throw PageFailure{ImportFailure::WriteFailed, 0};
+                job.SetStaging(staging);
+                for (int i = 0; i < int(plans.size()); ++i)
+                    names.push_back(PageFileName(request.name, i));
+                job.queue.Reset(int(plans.size()));
+                job.written.Start(staging->Path(), destination, names);
+                cache = CacheEntryWriter::Start(options.cacheFolder, key, int(plans.size()), options);
+            } else {
+                // After a damaged cache entry: the pages copied from it are made already.
+                job.queue.Reset(int(plans.size()));
+                for (int i = 0; i < int(plans.size()); ++i)
+                    if (job.written.Ready(i))
+                        job.queue.Skip(i);
+            }
+            job.phase = ImportProgress::Writing;
+            job.Report();
+            PageWriter(job, score, plans, staging->Path(), names, cache.get()).Run();
+            if (cache)
+                cache->Finish(options.cacheMaxBytes);
+        }
         result.status = ImportResult::Imported;
         // Pages already committed one by one leave nothing to commit.
         if (job.written.Committed())
             names.clear();
         result.pages = std::make_unique<StagedScore>(staging, destination, names);
+        result.pagesDecoded = job.decoded;
     } catch (const PageFailure& failure) {
         result.error.kind = failure.kind;
         result.error.page = failure.page;

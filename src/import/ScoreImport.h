@@ -63,6 +63,11 @@ constexpr uint64_t kDefaultImportMemoryBudget = uint64_t(512) << 20;
 // The largest score file read: a larger one is refused unread.
 constexpr uint64_t kMaxScoreFileBytes = uint64_t(1) << 30;
 
+// The default size limit of the page cache, and the bounds a setting is clamped to.
+constexpr uint64_t kDefaultPageCacheBytes = uint64_t(1024) << 20;
+constexpr uint64_t kMinPageCacheBytes = uint64_t(64) << 20;
+constexpr uint64_t kMaxPageCacheBytes = uint64_t(64) << 30;
+
 struct ImportOptions {
     ScreenSize screen;
     double dpi = 0;     // > 0: every PDF page at this resolution instead of the screen's choice
@@ -75,6 +80,10 @@ struct ImportOptions {
     // The free space of the destination's file system; empty: the file system's own answer
     // (QueryDiskSpace). Tests give a disk of their own size here.
     std::function<bool(const std::string& folder, DiskSpace& space)> diskSpace;
+    // Where pages are kept between runs (PageCache.h); empty: nowhere. A PDF or TIFF found there
+    // is not converted again.
+    std::string cacheFolder;
+    uint64_t cacheMaxBytes = kDefaultPageCacheBytes;
 };
 
 // What can go wrong, as a kind; the window says it in words of its own (ImportFailureText gives
@@ -137,6 +146,7 @@ struct ImportResult {
     ImportError error;                      // for Failed
     std::string message;                    // for Failed: ImportFailureText(error)
     std::unique_ptr<StagedScore> pages;     // for Imported
+    int pagesDecoded = 0;                   // pages converted from the score file (not the cache)
 };
 
 // How far an import has come.
