@@ -153,7 +153,7 @@ int RunViewer(char* programName, const std::string& scoreFile, bool demo)
     // Imported pages are kept between runs, within the size the settings allow.
     importOptions.cacheFolder = folders.cache + "Pages/";
     importOptions.cacheMaxBytes =
-        PageCacheLimit(IniFile(folders.settings + kSettingsFileName).ReadString("Pages", "CacheMB", ""));
+        PageCacheLimit(IniFile(folders.settings + kSettingsFileName).ReadString(kSettingsSection, "PageCacheMB", ""));
     ApplyImportProcessSettings(importOptions.memoryBudget);
     int code = 0;
     {
