@@ -146,11 +146,9 @@ void MainWindow::showPagesComing()
         pagesComing_->raise();
     }
     pagesComing_->setVisible(coming);
-    if (pagesWereComing_ && !coming && !shutDown_ && !importing())
-        carryOut(viewer_.CheckIncomingPages());
     // Heard once the viewer takes commands again.
-    if (coming || !importing())
-        pagesWereComing_ = coming;
+    if (importer_ && !shutDown_ && !importing() && importer_->TakePagesEnded())
+        carryOut(viewer_.CheckIncomingPages());
 }
 
 MainWindow::~MainWindow()

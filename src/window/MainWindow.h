@@ -98,7 +98,6 @@ private:
     QLabel* hint_ = nullptr;
     QLabel* pagesComing_ = nullptr;
     QTimer* pagesTimer_ = nullptr;
-    bool pagesWereComing_ = false;
     FileRequest scoreRequest_{kScoreFilter, 1, {}, kScoreDialogTitle};
     FileRequest recordingRequest_{kRecordingFilter, 1, {}, kRecordingDialogTitle};
     bool busy_ = false;              // a score is being imported ahead: no command runs meanwhile

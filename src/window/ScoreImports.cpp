@@ -51,6 +51,8 @@ ImportOutcome OutcomeOf(ImportResult result, const std::string& file);
 struct ScoreImports::Background {
     int waiting = 0;                      // the viewer waits for a page
     std::weak_ptr<ImportTask> task;       // the pages of the score on show still being made
+    std::function<void()> afterWaiting;   // as ScoreImports::setAfterWaiting
+    bool endTold = false;                 // TakePagesEnded has answered true for the task
 };
 
 namespace {
@@ -63,6 +65,7 @@ public:
           folder_(std::move(folder)), name_(ImportedScoreName(file_)), total_(handed_->task->Progress().total)
     {
         background_->task = handed_->task;
+        background_->endTold = false;
     }
     ~IncomingImport() override
     {
@@ -88,6 +91,14 @@ public:
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
         --background_->waiting;
+        // What the window held back meanwhile (a close, a resize) runs once the viewer's command
+        // has returned.
+        if (QCoreApplication::instance())
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [weak = std::weak_ptr<ScoreImports::Background>(background_)] {
+                const std::shared_ptr<ScoreImports::Background> background = weak.lock();
+                if (background && background->afterWaiting && background->waiting == 0)
+                    background->afterWaiting();
+            }, Qt::QueuedConnection);
         return task.PageReady(index);
     }
     void Near(int index) override { handed_->task->Want(index); }
@@ -206,6 +217,14 @@ void ScoreImports::Start(const std::string& file, const std::string& workFolder,
     cancellable_ = cancellable;
     ended_ = std::move(ended);
     ImportTask::Callbacks callbacks;
+    // A page written may complete the first spread: it is looked at at once, not at the next poll.
+    if (early)
+        callbacks.progress = [this, generation](const ImportProgress&) {
+            QMetaObject::invokeMethod(&context_, [this, generation] {
+                if (generation == generation_ && task_)
+                    Poll();
+            }, Qt::QueuedConnection);
+        };
     callbacks.finished = [this, generation] {
         QMetaObject::invokeMethod(&context_, [this, generation] {
             if (generation == generation_ && task_)
@@ -264,7 +283,22 @@ void ScoreImports::HandOver()
         ended(std::move(outcome));
 }
 
+void ScoreImports::setAfterWaiting(std::function<void()> afterWaiting)
+{
+    afterWaiting_ = afterWaiting;
+    background_->afterWaiting = std::move(afterWaiting);
+}
+
 bool ScoreImports::Waiting() const { return waiting_ || background_->waiting > 0; }
+
+bool ScoreImports::TakePagesEnded()
+{
+    const std::shared_ptr<ImportTask> task = background_->task.lock();
+    if (!task || !task->Finished() || background_->endTold)
+        return false;
+    background_->endTold = true;
+    return true;
+}
 
 bool ScoreImports::PagesComing(int& done, int& total) const
 {

@@ -47,6 +47,9 @@ public:
     // The pages of the score on show still being made: how many are done of how many; false when
     // none are being made.
     bool PagesComing(int& done, int& total) const;
+    // True once when the pages of the score on show that were still being made have ended (all
+    // made, or failed): the viewer is then to hear of it.
+    bool TakePagesEnded();
     // Cancels the import running now, also one its progress window may not cancel (the program is
     // ending), and the pages of the score on show still being made; it ends within
     // ImportTask::kCancelGrace.
@@ -58,7 +61,8 @@ public:
     void Drop();
     // Runs on the event loop after an import the viewer waited for has ended and the viewer's
     // command has returned.
-    void setAfterWaiting(std::function<void()> afterWaiting) { afterWaiting_ = std::move(afterWaiting); }
+    // Also after the viewer has waited for a page still being made.
+    void setAfterWaiting(std::function<void()> afterWaiting);
 
 private:
     using Ended = std::function<void(ImportOutcome)>;
