@@ -46,7 +46,8 @@ TEST(PdfRendererTest, DrawsTheWholePageOrAPartOfItAtTheSizeAsked)
     TempDir dir;
     const std::string pdf = dir.File("Sonata.pdf");
     WriteEngravedPdf(pdf, 2);
-    const std::shared_ptr<PageRenderer> renderer = OpenPdfRenderer(pdf);
+    // However busy the machine, the page is drawn: the time limit is tested below.
+    const std::shared_ptr<PageRenderer> renderer = OpenPdfRenderer(pdf, {uint64_t(1) << 28, std::chrono::minutes(1)});
     ASSERT_TRUE(renderer);
 
     PageRenderRequest whole;
@@ -109,7 +110,7 @@ TEST(PdfRendererTest, RefusesWhatItCannotDrawAsAsked)
     }
 
     // The file written over (the same bytes, a new time) is no longer the file identified.
-    const std::shared_ptr<PageRenderer> renderer = OpenPdfRenderer(pdf);
+    const std::shared_ptr<PageRenderer> renderer = OpenPdfRenderer(pdf, {uint64_t(1) << 28, std::chrono::minutes(1)});
     Bitmap out;
     ASSERT_TRUE(renderer->Render(fine, out));
     std::filesystem::last_write_time(pdf, std::filesystem::last_write_time(pdf) + std::chrono::seconds(5));

@@ -11,6 +11,7 @@
 #include <QTransform>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <poppler-qt6.h>
 
@@ -83,6 +84,9 @@ constexpr int kTolerance = 4;
 
 class DrawnPagesTest : public WindowTest {
 protected:
+    // What is drawn is tested here, not how fast: a machine however busy draws every page.
+    DrawnPagesTest() { renderLimits.timeLimit = std::chrono::minutes(1); }
+
     Bitmap Overlay(Slot slot) const
     {
         const SlotView view = viewer->Shows(slot);
