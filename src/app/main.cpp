@@ -165,6 +165,8 @@ int RunViewer(char* programName, const std::string& scoreFile, bool demo)
         // FOLIVANT_ISA=portable|avx2|avx512 and FOLIVANT_THREADS=n choose how pages are resampled.
         options.resample = ParseResampleOptions(std::getenv("FOLIVANT_ISA"), std::getenv("FOLIVANT_THREADS"));
         options.importer = &importer;
+        // A PDF score's pages are drawn by Poppler at the size they are shown fitted.
+        options.pageRenderer = [](const std::string& file) { return OpenPdfRenderer(file); };
         options.scoreStateFile = ScoreStatePath();
         // The demo shows its pages fitted to the screen, so a newcomer sees whole pages at once.
         options.fitAtStart = demo;

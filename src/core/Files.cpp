@@ -247,6 +247,12 @@ bool DirectoryExists(const std::string& path)
     return fs::is_directory(ResolvePath(path), ec);
 }
 
+FileStamp StampOf(const struct stat& st)
+{
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
 int FileGetAttr(const std::string& path)
 {
     std::string resolved = ResolvePath(path);

@@ -4,6 +4,7 @@
 #include "core/WorkFolders.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -47,6 +48,19 @@ bool DirectoryExists(const std::string& path);
 // device or anything else that is not a regular file is refused at once, without blocking on it
 // (errno ENODEV). Returns the descriptor (close-on-exec), with the file's status in st, or -1.
 int OpenRegularFile(const std::string& path, struct stat& st);
+
+// What the file system says of a file: which file it is and when it last changed.
+struct FileStamp {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+    bool operator==(const FileStamp& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modifiedSeconds == o.modifiedSeconds &&
+            modifiedNanoseconds == o.modifiedNanoseconds;
+    }
+    bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+FileStamp StampOf(const struct stat& st);
 
 // Attributes: read-only is the absence of the owner's write bit; hidden, system and archive have
 // no meaning here: they read as 0 and setting them changes nothing. A folder reads faDirectory.

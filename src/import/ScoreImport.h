@@ -14,6 +14,7 @@
 // disk can hold them with room to spare, and a page that cannot be read fails the import, naming
 // the page: a score is imported whole or not at all.
 #include "image/Bitmap.h"
+#include "image/PageRenderer.h"
 
 #include <chrono>
 #include <cstdint>
@@ -54,6 +55,20 @@ double PdfPageDpi(double widthPoints, double heightPoints, const ScreenSize& scr
 // the longest slot of any display mode on a screen of 7680 x 4320 device pixels (the turned
 // modes on an 8K screen), so a page of huge nominal size never makes a huge page.
 constexpr int kMaxRenderedSide = 8192;
+
+// Limits of a PDF page drawn for the screen: memory for one drawing (Poppler's bitmap and the
+// image made of it), and the time it may take before the page is given up.
+struct PdfRenderLimits {
+    uint64_t memoryBudget = uint64_t(256) << 20;
+    std::chrono::milliseconds timeLimit{1000};
+};
+// The pages of a PDF score file drawn afresh at any size, by its page numbers (as imported: page 1
+// is the first page file). The file is identified now (device, inode, size, modification time),
+// and every drawing checks that it is still that file. Each drawing runs on a thread of its own
+// with a document of its own (or one a finished drawing left), so callers on several threads never
+// share one; one that outlasts the time limit is told to stop and left to end on its own, and its
+// page is not drawn again. Null when path is no regular file or does not end in .pdf (any case).
+std::shared_ptr<PageRenderer> OpenPdfRenderer(const std::string& path, const PdfRenderLimits& limits = {});
 
 // A decoded page as it is stored: 1-bit, 8-bit grey or 24-bit, transparent parts on white.
 Bitmap PageBitmap(const QImage& image);

@@ -33,6 +33,8 @@ bool Imports(const ViewerOptions& options, const std::string& file)
 std::unique_ptr<StagedPages> ImportPages(ViewerCore& v, const std::string& file, bool cancellable,
                                          std::unique_ptr<IncomingPages>* incoming = nullptr)
 {
+    // The document is told the file as it is before a byte is read for the pages.
+    v.nextRenderer_ = v.options_.pageRenderer ? v.options_.pageRenderer(file) : nullptr;
     std::unique_ptr<ProgressWindow> progress =
         v.options_.progress ? v.options_.progress(ProgressJob::ImportingScore, cancellable) : nullptr;
     ImportOutcome outcome = v.options_.importer->Import(file, v.workDir_, v.options_.importer->PageName(file),
@@ -65,6 +67,9 @@ void CopyScoreToWork(ViewerCore& v, StagedPages* imported, std::unique_ptr<Incom
 {
     v.DropPrepared();
     const bool failed = imported ? !imported->Commit() : CopyPages(v, v.copyPattern_) != 0;
+    // The pages shown from now on are this import's: its document draws them, if any.
+    v.renderer_ = imported && !failed ? std::move(v.nextRenderer_) : nullptr;
+    v.nextRenderer_.reset();
     if (failed)
         v.Message(MessageKind::CopyFailed);
     else

@@ -31,12 +31,29 @@ void MakeOverlayBitmap(Bitmap& overlay, int width, int height, bool night)
         InvertColours(overlay);
 }
 
+namespace {
+
+OverlayPlacement PlaceInOverlay(const Bitmap& page, const Bitmap& overlay, bool keepRatio)
+{
+    return keepRatio ? PlacePageInSlot(overlay.Width(), overlay.Height(), page.Width(), page.Height())
+                     : OverlayPlacement{0, 0, overlay.Width(), overlay.Height()};
+}
+
+void CopyIntoOverlay(const Bitmap& fitted, Bitmap& overlay, const OverlayPlacement& place)
+{
+    overlay.SetPixelFormat(PixelFormat::pf24bit);   // white (or black) stays so around the page
+    const size_t rowBytes = static_cast<size_t>(place.width) * 3;
+    for (int y = 0; y < place.height; ++y)
+        std::memcpy(overlay.ScanLine(place.top + y) + static_cast<size_t>(place.left) * 3, fitted.ScanLine(y),
+                    rowBytes);
+}
+
+}  // namespace
+
 void FillOverlayBitmap(Bitmap& page, Bitmap& overlay, bool keepRatio, ResampleContext& resample)
 {
     const FilterEntry& mitchell = FilterTable[kMitchellFilterIndex];
-    const OverlayPlacement place = keepRatio
-        ? PlacePageInSlot(overlay.Width(), overlay.Height(), page.Width(), page.Height())
-        : OverlayPlacement{0, 0, overlay.Width(), overlay.Height()};
+    const OverlayPlacement place = PlaceInOverlay(page, overlay, keepRatio);
     if (place.width == overlay.Width() && place.height == overlay.Height()) {
         ResampleBitmap(page, overlay, mitchell.Kernel, mitchell.Support, resample);
         return;
@@ -44,9 +61,36 @@ void FillOverlayBitmap(Bitmap& page, Bitmap& overlay, bool keepRatio, ResampleCo
     Bitmap fitted;
     fitted.SetSizeForOverwrite(place.width, place.height, PixelFormat::pf24bit);
     ResampleBitmap(page, fitted, mitchell.Kernel, mitchell.Support, resample);
-    overlay.SetPixelFormat(PixelFormat::pf24bit);   // white (or black) stays so around the page
-    const size_t rowBytes = static_cast<size_t>(place.width) * 3;
-    for (int y = 0; y < place.height; ++y)
-        std::memcpy(overlay.ScanLine(place.top + y) + static_cast<size_t>(place.left) * 3, fitted.ScanLine(y),
-                    rowBytes);
+    CopyIntoOverlay(fitted, overlay, place);
+}
+
+bool RenderOverlayBitmap(PageRenderer& renderer, int documentPage, int turns, bool night, Bitmap& page,
+                         Bitmap& overlay, bool keepRatio, TurnScratch& turn, imaging_parallel::ThreadPool& pool)
+{
+    if (page.Empty() || overlay.Empty())
+        return false;
+    const OverlayPlacement place = PlaceInOverlay(page, overlay, keepRatio);
+    // A page on its side is drawn upright at the turned size's transposed dimensions.
+    const bool onSide = turns % 2 != 0;
+    PageRenderRequest request;
+    request.page = documentPage;
+    request.width = onSide ? place.height : place.width;
+    request.height = onSide ? place.width : place.height;
+    Bitmap fitted;
+    if (!renderer.Render(request, fitted) || fitted.Width() != request.width || fitted.Height() != request.height)
+        return false;
+    if (fitted.GetPixelFormat() != PixelFormat::pf24bit)
+        fitted.SetPixelFormat(PixelFormat::pf24bit);
+    if (turns != 0)
+        ImgRotateTurns(fitted, turns, turn, pool);
+    if (night)
+        InvertColours(fitted);
+    if (page.GetPixelFormat() != PixelFormat::pf24bit)
+        page.SetPixelFormat(PixelFormat::pf24bit);
+    if (place.width == overlay.Width() && place.height == overlay.Height() &&
+        overlay.GetPixelFormat() == PixelFormat::pf24bit)
+        overlay = std::move(fitted);
+    else
+        CopyIntoOverlay(fitted, overlay, place);
+    return true;
 }

@@ -3,6 +3,8 @@
 // the whole overlay or, keeping the page's proportions, at the largest size that fits, centred on
 // the white the overlay bitmap is made with. No controls: the page preparer's threads use it too.
 #include "image/Bitmap.h"
+#include "image/PageRenderer.h"
+#include "imaging/ImgFlip.h"
 #include "imaging/resample.h"
 
 // Where a page of pageWidth x pageHeight goes in an overlay of slotWidth x slotHeight when it keeps
@@ -20,3 +22,11 @@ void MakeOverlayBitmap(Bitmap& overlay, int width, int height, bool night);
 // Fills overlay (already of its size, white or black) from page. The page is left at 24 bits per pixel, as
 // the resampler leaves its source; an empty page raises "Source bitmap too small".
 void FillOverlayBitmap(Bitmap& page, Bitmap& overlay, bool keepRatio, ResampleContext& resample);
+
+// Fills overlay (already of its size, white or black) with the document's own drawing of a page
+// instead of resampling it: the same placement as FillOverlayBitmap gives the page bitmap (page:
+// the page file as loaded and turned), drawn upright at the placed size with the axes swapped when
+// turned, then turned, and inverted in night mode. The page is left at 24 bits, as the resampler
+// would leave it. False, with the overlay untouched, when the renderer cannot draw it.
+bool RenderOverlayBitmap(PageRenderer& renderer, int documentPage, int turns, bool night, Bitmap& page,
+                         Bitmap& overlay, bool keepRatio, TurnScratch& turn, imaging_parallel::ThreadPool& pool);

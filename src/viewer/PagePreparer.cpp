@@ -17,11 +17,7 @@ bool StampPageFile(const std::string& path, FileStamp& stamp, FolderNameCache* n
     if (path.empty() || ::stat((names ? ResolvePath(path, *names) : ResolvePath(path)).c_str(), &st) != 0 ||
         !S_ISREG(st.st_mode))
         return false;
-    stamp.device = static_cast<uint64_t>(st.st_dev);
-    stamp.inode = static_cast<uint64_t>(st.st_ino);
-    stamp.size = static_cast<uint64_t>(st.st_size);
-    stamp.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
-    stamp.modifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    stamp = StampOf(st);
     return true;
 }
 
@@ -37,7 +33,10 @@ void MakePreparedPage(const PageRecipe& recipe, PreparedPage& made, ResampleCont
     made.overlay = Bitmap();
     if (recipe.scaled) {
         MakeOverlayBitmap(made.overlay, recipe.overlayWidth, recipe.overlayHeight, recipe.inverted);
-        FillOverlayBitmap(made.page, made.overlay, recipe.keepRatio, resample);
+        if (!recipe.renderer ||
+            !RenderOverlayBitmap(*recipe.renderer, recipe.documentPage, recipe.turns, recipe.inverted, made.page,
+                                 made.overlay, recipe.keepRatio, turn, resample.Pool()))
+            FillOverlayBitmap(made.page, made.overlay, recipe.keepRatio, resample);
     }
 }
 

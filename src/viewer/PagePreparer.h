@@ -12,6 +12,7 @@
 // storage of their quarter turns), and whatever else its owner says it holds for pages (HoldOutside).
 #include "core/Files.h"
 #include "image/Bitmap.h"
+#include "image/PageRenderer.h"
 #include "imaging/ImgFlip.h"
 #include "imaging/resample.h"
 
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,6 +37,10 @@ struct PageRecipe {
     bool keepRatio = false;  // the overlay keeps the page's proportions ("비율 유지")
     bool inverted = false;   // night mode: the page's colours inverted after the turn, the
                              // overlay made black before the page is resampled into it
+    // When scaled, the document the page was imported from draws the overlay's page itself
+    // (page documentPage of it); the page file is resampled only when it cannot.
+    std::shared_ptr<PageRenderer> renderer = nullptr;
+    int documentPage = -1;
 
     // The same page bitmap, whatever the overlay's size.
     bool SamePage(const PageRecipe& o) const
@@ -44,20 +50,8 @@ struct PageRecipe {
     bool operator==(const PageRecipe& o) const
     {
         return SamePage(o) && overlayWidth == o.overlayWidth && overlayHeight == o.overlayHeight &&
-            keepRatio == o.keepRatio;
+            keepRatio == o.keepRatio && renderer == o.renderer && documentPage == o.documentPage;
     }
-};
-
-// What the file system says of a file.
-struct FileStamp {
-    uint64_t device = 0, inode = 0, size = 0;
-    int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
-    bool operator==(const FileStamp& o) const
-    {
-        return device == o.device && inode == o.inode && size == o.size && modifiedSeconds == o.modifiedSeconds &&
-            modifiedNanoseconds == o.modifiedNanoseconds;
-    }
-    bool operator!=(const FileStamp& o) const { return !(*this == o); }
 };
 
 // The stamp of the page file a path names (found without regard to letter case, through names when
@@ -73,7 +67,8 @@ struct PreparedPage {
 };
 
 // Makes a page by the recipe, as a page key does: load, turn, invert in night mode, resample into
-// an overlay bitmap sized height first, then width. Errors propagate.
+// an overlay bitmap sized height first, then width (or have the document draw the overlay's page,
+// when the recipe names one). Errors propagate.
 void MakePreparedPage(const PageRecipe& recipe, PreparedPage& made, ResampleContext& resample, TurnScratch& turn,
                       FolderNameCache* names = nullptr);
 

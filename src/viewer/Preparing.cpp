@@ -12,13 +12,15 @@
 #include "viewer/PageFiles.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
 namespace {
 
-// What a page key makes of a page file in a slot now: turns, auto-scale, the overlay's size.
-PageRecipe RecipeFor(const ViewerCore& v, Slot slot, const std::string& path, int turns)
+// What a page key makes of the page of index k, read from path, in a slot now: turns, auto-scale,
+// the overlay's size, and whether the score's document draws it.
+PageRecipe RecipeFor(const ViewerCore& v, Slot slot, int k, const std::string& path, int turns)
 {
     PageRecipe recipe;
     recipe.path = path;
@@ -30,6 +32,10 @@ PageRecipe RecipeFor(const ViewerCore& v, Slot slot, const std::string& path, in
         recipe.overlayWidth = area.width;
         recipe.overlayHeight = area.height;
         recipe.keepRatio = v.settings_.keepProportions;
+        if (v.DocumentDraws()) {
+            recipe.renderer = v.renderer_;
+            recipe.documentPage = k;
+        }
     }
     return recipe;
 }
@@ -40,9 +46,9 @@ int RightSlotTurns(const ViewerCore& v) { return v.workChanged_ ? 0 : ModeTurns(
 
 }  // namespace
 
-bool ViewerCore::TakePrepared(Slot slot, const std::string& path, int turns, PreparedPage& ready)
+bool ViewerCore::TakePrepared(Slot slot, int k, const std::string& path, int turns, PreparedPage& ready)
 {
-    if (!preparer_ || !preparer_->Take(RecipeFor(*this, slot, path, turns), ready))
+    if (!preparer_ || !preparer_->Take(RecipeFor(*this, slot, k, path, turns), ready))
         return false;
     // The bitmap leaving the slot goes to the preparer, which frees it while the window is idle:
     // memory given back now would make this key wait.
@@ -67,12 +73,13 @@ void ViewerCore::PrepareNeighbours()
     const int turns = RightSlotTurns(*this);
 
     // Pages kept for another view (mode, turn, auto-scale, slot sizes, score) are of no more use.
-    const PageRecipe probeL = RecipeFor(*this, Slot::Left, std::string(), 0);
-    const PageRecipe probeR = RecipeFor(*this, Slot::Right, std::string(), turns);
+    const PageRecipe probeL = RecipeFor(*this, Slot::Left, 0, std::string(), 0);
+    const PageRecipe probeR = RecipeFor(*this, Slot::Right, 0, std::string(), turns);
     const std::string view = DisplayModeCode(mode_) + std::to_string(turns) + std::to_string(workChanged_) +
         std::to_string(probeL.scaled) + std::to_string(probeL.keepRatio) + std::to_string(probeL.inverted) + " " + std::to_string(probeL.overlayWidth) +
         "x" + std::to_string(probeL.overlayHeight) + " " + std::to_string(probeR.overlayWidth) + "x" +
-        std::to_string(probeR.overlayHeight) + " " + firstPageFile_ + "|" + pageBase_;
+        std::to_string(probeR.overlayHeight) + " " + firstPageFile_ + "|" + pageBase_ + "|" +
+        std::to_string(reinterpret_cast<uintptr_t>(probeL.renderer.get()));
     if (view != preparedFor_) {
         preparer_->Drop();
         preparedFor_ = view;
@@ -83,7 +90,7 @@ void ViewerCore::PrepareNeighbours()
     const auto add = [&](Slot slot, int k) {
         // A page still being made is prepared once it is there.
         if (k >= 0 && !(incoming_ && IncomingIndex(PagePath(k)) >= 0 && !incoming_->Ready(k)))
-            recipes.push_back(RecipeFor(*this, slot, PagePath(k), slot == Slot::Left ? 0 : turns));
+            recipes.push_back(RecipeFor(*this, slot, k, PagePath(k), slot == Slot::Left ? 0 : turns));
     };
     const int p = pageIndex_;
     const int jumps[2] = {jumpSet_[0] ? JumpPage(jumpText_[0]) : 0, jumpSet_[1] ? JumpPage(jumpText_[1]) : 0};
@@ -144,7 +151,7 @@ void ViewerCore::CheckPages()
         PreparedPage made;
         const auto start = std::chrono::steady_clock::now();
         try {
-            MakePreparedPage(RecipeFor(*this, slot, PagePath(k), turns), made, *resample_, turn, &names_);
+            MakePreparedPage(RecipeFor(*this, slot, k, PagePath(k), turns), made, *resample_, turn, &names_);
         } catch (...) {
             // Whatever stops a page from being made (unreadable, not a bitmap, too large for
             // memory) is what a page key would report on stage.

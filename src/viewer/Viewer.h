@@ -23,6 +23,7 @@
 // Keys: HandleKey runs the page actions of the pedal's table. The menu commands' keys
 // (CommandBindings) are the window's shortcuts, which run Run(command).
 #include "image/Bitmap.h"
+#include "image/PageRenderer.h"
 #include "imaging/resample.h"
 #include "viewer/Bindings.h"
 #include "viewer/Keys.h"
@@ -32,6 +33,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -165,6 +167,10 @@ struct ViewerOptions {
     ResampleOptions resample = DefaultResampleOptions();
     // Opens PDF, TIFF and image-set scores; null: every file is opened as BMP pages.
     ScoreImporter* importer = nullptr;
+    // The document behind an imported score file, which draws its pages fitted to the page areas
+    // with auto-scale on; asked for as the import starts (so it knows the file as imported). Empty,
+    // or null for a file: the page files are resampled.
+    std::function<std::shared_ptr<PageRenderer>(const std::string& file)> pageRenderer;
     // Progress windows of copies and imports; empty: none.
     ProgressFactory progress;
     // The file that keeps each score's last page and Segno and Coda pages between runs

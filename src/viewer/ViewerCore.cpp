@@ -274,6 +274,7 @@ void ViewerCore::SetPage(Slot slot, Bitmap&& page)
     if (preparer_)
         preparer_->Recycle(std::move(s.page));
     s.page = std::move(page);
+    s.documentPage = -1;
     ++s.version;
 }
 
@@ -336,7 +337,7 @@ void ViewerCore::PresentPage(Slot slot, int k, const std::string& path, const Pr
     labelAt(LabelAt::BeforeLoad);
     PreparedPage ready;
     loading_ = path;
-    const bool prepared = how.mayTakePrepared && TakePrepared(slot, path, how.turns, ready);
+    const bool prepared = how.mayTakePrepared && TakePrepared(slot, k, path, how.turns, ready);
     if (!prepared)
         SetPage(slot, LoadPageFile(path, &names_));
     labelAt(LabelAt::BeforeTurn);
@@ -356,6 +357,9 @@ void ViewerCore::PresentPage(Slot slot, int k, const std::string& path, const Pr
         InvertColours(inverted);
         SetPage(slot, std::move(inverted));
     }
+    // The slot holds page k of the score as loaded, turned and inverted.
+    SlotOf(slot).documentPage = k;
+    SlotOf(slot).documentTurns = how.turns;
     if (how.showImage)
         SetImageShown(slot, true);
     labelAt(LabelAt::BeforeOverlay);
@@ -410,7 +414,11 @@ void ViewerCore::BuildOverlay(Slot slot, const Bitmap* ready)
     // it so, as the error reports.
     BuildEmptyOverlay(slot);
     SlotState& s = SlotOf(slot);
-    FillOverlayBitmap(s.page, s.overlayBitmap, settings_.keepProportions, *resample_);
+    const bool drawn = DocumentDraws() && s.documentPage >= 0 &&
+        RenderOverlayBitmap(*renderer_, s.documentPage, s.documentTurns, settings_.nightMode, s.page, s.overlayBitmap,
+                            settings_.keepProportions, turnScratch_, resample_->Pool());
+    if (!drawn)
+        FillOverlayBitmap(s.page, s.overlayBitmap, settings_.keepProportions, *resample_);
     ++s.version;
 }
 

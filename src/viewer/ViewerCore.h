@@ -30,6 +30,10 @@ struct SlotState {
     bool overlay = false;      // the overlay exists (auto-scale built it)
     bool overlayShown = false;
     Bitmap overlayBitmap;
+    // The score's document page the page image is, and the quarter turns it was given; -1 when
+    // the image is no single page of it (a joined half-page view, a page of a BMP score).
+    int documentPage = -1;
+    int documentTurns = 0;
     uint64_t version = 1;      // bumped by every change of the bitmaps or of what is shown
 };
 
@@ -167,7 +171,7 @@ public:
     void CloseTool();
     // Preparing.cpp
     void PrepareNeighbours();
-    bool TakePrepared(Slot slot, const std::string& path, int turns, PreparedPage& ready);
+    bool TakePrepared(Slot slot, int k, const std::string& path, int turns, PreparedPage& ready);
     void DropPrepared();
     // The pre-concert check: its report as a message.
     void CheckPages();
@@ -240,6 +244,13 @@ public:
     std::unique_ptr<ResampleContext> resample_;
     TurnScratch turnScratch_;
     FolderNameCache names_;
+
+    // The document an imported score was made from, drawing its pages at the overlays' size
+    // (ViewerOptions::pageRenderer); the one of the import under way until its pages are committed.
+    std::shared_ptr<PageRenderer> renderer_, nextRenderer_;
+    // Overlays of the open score are drawn by its document: auto-scale is on, there is one, and the
+    // resizing tool has not written pages of its own over the work copies.
+    bool DocumentDraws() const { return autoScaleOn_ && renderer_ && !workChanged_; }
 
     // Pages made ahead.
     std::unique_ptr<PagePreparer> preparer_;

@@ -34,6 +34,7 @@ void WindowTest::Start(const std::string& commandLineFile, bool shown, int width
     ViewerOptions options;
     options.installDir = Home();
     options.importer = importer.get();
+    options.pageRenderer = [limits = renderLimits](const std::string& file) { return OpenPdfRenderer(file, limits); };
     options.progress = [this](ProgressJob job, bool cancellable) {
         return services.progressWindow(ProgressText(job), cancellable);
     };

@@ -56,6 +56,8 @@ protected:
     std::string ScoresDir() const { return scores_.Str() + "/"; }
 
     RecordingServices services;
+    // Limits of the PDF pages drawn for the overlays (the program's own unless a test says so).
+    PdfRenderLimits renderLimits;
     std::unique_ptr<ScoreImports> importer;
     std::unique_ptr<Viewer> viewer;
     std::unique_ptr<MainWindow> window;
