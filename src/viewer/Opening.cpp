@@ -85,6 +85,8 @@ void NameScore(ViewerCore& v)
     v.scoreName_ = name;
     v.title_ = std::string(kMainCaption) + "..." + name;
     v.pageCount_ = CountPages(v.workBase_, &v.names_);
+    // The crop box is found again for the pages of this score.
+    v.cropFor_.clear();
 }
 
 }  // namespace
@@ -93,6 +95,12 @@ void NameScore(ViewerCore& v)
 // The open command
 
 void ViewerCore::OpenScore()
+{
+    BeginOpening();
+    Ask(Effect::Kind::AskForScoreFile);
+}
+
+void ViewerCore::BeginOpening()
 {
     // The score on show is left where it stands now.
     RememberScore();
@@ -112,7 +120,6 @@ void ViewerCore::OpenScore()
         autoScaleEnabled_ = true;
     resizingEnabled_ = true;
     awaitingScoreFile_ = true;
-    Ask(Effect::Kind::AskForScoreFile);
 }
 
 void ViewerCore::ScoreFileChosen(const std::optional<std::string>& file)
@@ -145,6 +152,9 @@ void ViewerCore::ScoreFileChosen(const std::optional<std::string>& file)
             DiscardOverlay(Slot::Right);
     }
     if (file) {
+        // A score opened on its own ends the programme; its pieces open through here too.
+        if (!openingPiece_)
+            ForgetProgramme();
         scoreLoaded_ = true;
         workChanged_ = false;
         autoScaleEnabled_ = true;
@@ -274,7 +284,7 @@ void ViewerCore::ResumeScore()
             jumpSet_[m] = true;
         }
     }
-    if (marks.pageIndex > 0)
+    if (marks.pageIndex > 0 && resumePage_)
         ShowPageAt(marks.pageIndex);
 }
 
@@ -293,6 +303,7 @@ void ViewerCore::FileCopy()
         Message(MessageKind::CopyFailed);
     }
     FileAttrSetFunc();
+    cropFor_.clear();
 
     // Fresh copies replace whatever the overlays were built from: auto-scale goes off.
     DiscardOverlay(Slot::Left);

@@ -4,6 +4,7 @@
 #include "imaging/ImgFlip.h"
 #include "imaging/ImgInvert.h"
 #include "viewer/OverlayFit.h"
+#include "viewer/PageCrop.h"
 #include "viewer/PageFiles.h"
 
 #include <sys/stat.h>
@@ -30,6 +31,8 @@ void MakePreparedPage(const PageRecipe& recipe, PreparedPage& made, ResampleCont
 {
     made.recipe = recipe;
     made.page = LoadPageFile(recipe.path, names);
+    if (recipe.crop.width > 0)
+        made.page = CropPage(made.page, recipe.crop);
     if (recipe.turns != 0)
         ImgRotateTurns(made.page, recipe.turns, turn, resample.Pool());
     if (recipe.inverted)

@@ -14,6 +14,7 @@
 #include "image/Bitmap.h"
 #include "imaging/ImgFlip.h"
 #include "imaging/resample.h"
+#include "viewer/Layout.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -35,11 +36,13 @@ struct PageRecipe {
     bool keepRatio = false;  // the overlay keeps the page's proportions ("비율 유지")
     bool inverted = false;   // night mode: the page's colours inverted after the turn, the
                              // overlay made black before the page is resampled into it
+    Rect crop{};             // margin crop: the part of the page as loaded that is kept (before
+                             // the turn); empty: the whole page
 
     // The same page bitmap, whatever the overlay's size.
     bool SamePage(const PageRecipe& o) const
     {
-        return path == o.path && turns == o.turns && scaled == o.scaled && inverted == o.inverted;
+        return path == o.path && turns == o.turns && scaled == o.scaled && inverted == o.inverted && crop == o.crop;
     }
     bool operator==(const PageRecipe& o) const
     {
@@ -72,7 +75,7 @@ struct PreparedPage {
     Bitmap overlay;
 };
 
-// Makes a page by the recipe, as a page key does: load, turn, invert in night mode, resample into
+// Makes a page by the recipe, as a page key does: load, crop, turn, invert in night mode, resample into
 // an overlay bitmap sized height first, then width. Errors propagate.
 void MakePreparedPage(const PageRecipe& recipe, PreparedPage& made, ResampleContext& resample, TurnScratch& turn,
                       FolderNameCache* names = nullptr);

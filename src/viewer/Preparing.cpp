@@ -9,6 +9,7 @@
 // The pre-concert check makes every page of the score through the same steps, one at a time.
 #include "viewer/ViewerCore.h"
 
+#include "viewer/PageCrop.h"
 #include "viewer/PageFiles.h"
 
 #include <chrono>
@@ -25,6 +26,7 @@ PageRecipe RecipeFor(const ViewerCore& v, Slot slot, const std::string& path, in
     recipe.turns = turns;
     recipe.scaled = v.autoScaleOn_;
     recipe.inverted = v.settings_.nightMode;
+    recipe.crop = v.Crop();
     if (recipe.scaled) {
         const Rect area = v.DevicePageArea(slot);
         recipe.overlayWidth = area.width;
@@ -39,6 +41,33 @@ PageRecipe RecipeFor(const ViewerCore& v, Slot slot, const std::string& path, in
 int RightSlotTurns(const ViewerCore& v) { return v.workChanged_ ? 0 : ModeTurns(v.mode_); }
 
 }  // namespace
+
+Rect ViewerCore::Crop() const
+{
+    return settings_.marginCrop && !cropFor_.empty() && cropFor_ == workBase_ ? cropBox_ : Rect{};
+}
+
+void ViewerCore::EnsureCropBox()
+{
+    // Keyed by the pages' names in the work folder, known before page 1 of a new score is shown.
+    if (!settings_.marginCrop || !scoreLoaded_ || workBase_.empty() || cropFor_ == workBase_)
+        return;
+    // One box for the whole score, so its pages keep one size: the union of the pages' content,
+    // each page read once. A page that cannot be read adds nothing (its turn reports it).
+    Rect box;
+    int width = 0, height = 0;
+    for (int k = 0; k < std::max(1, pageCount_); ++k) {
+        try {
+            const Bitmap page = LoadPageFile(k == 0 ? workBase_ + ".BMP" : NumberedPagePath(workBase_, k), &names_);
+            box = UnionBox(box, FindContentBox(page));
+            width = std::max(width, page.Width());
+            height = std::max(height, page.Height());
+        } catch (...) {
+        }
+    }
+    cropBox_ = WithMargin(box, width, height);
+    cropFor_ = workBase_;
+}
 
 bool ViewerCore::TakePrepared(Slot slot, const std::string& path, int turns, PreparedPage& ready)
 {
@@ -70,7 +99,9 @@ void ViewerCore::PrepareNeighbours()
     const PageRecipe probeL = RecipeFor(*this, Slot::Left, std::string(), 0);
     const PageRecipe probeR = RecipeFor(*this, Slot::Right, std::string(), turns);
     const std::string view = DisplayModeCode(mode_) + std::to_string(turns) + std::to_string(workChanged_) +
-        std::to_string(probeL.scaled) + std::to_string(probeL.keepRatio) + std::to_string(probeL.inverted) + " " + std::to_string(probeL.overlayWidth) +
+        std::to_string(probeL.scaled) + std::to_string(probeL.keepRatio) + std::to_string(probeL.inverted) + " " +
+        std::to_string(probeL.crop.left) + "," + std::to_string(probeL.crop.top) + "," + std::to_string(probeL.crop.width) +
+        "," + std::to_string(probeL.crop.height) + " " + std::to_string(probeL.overlayWidth) +
         "x" + std::to_string(probeL.overlayHeight) + " " + std::to_string(probeR.overlayWidth) + "x" +
         std::to_string(probeR.overlayHeight) + " " + firstPageFile_ + "|" + pageBase_;
     if (view != preparedFor_) {
@@ -122,6 +153,7 @@ void ViewerCore::PrepareNeighbours()
 
 void ViewerCore::CheckPages()
 {
+    EnsureCropBox();
     // The slot a page key shows a page in first, and the turns it gives it there.
     const Slot slot = mode_ == DisplayMode::TwoPages || mode_ == DisplayMode::Left ? Slot::Left : Slot::Right;
     const int turns = slot == Slot::Left ? 0 : RightSlotTurns(*this);

@@ -8,6 +8,7 @@
 #include "imaging/ImgFlip.h"
 #include "imaging/ImgInvert.h"
 #include "viewer/OverlayFit.h"
+#include "viewer/PageCrop.h"
 #include "viewer/PageFiles.h"
 
 #include <algorithm>
@@ -139,6 +140,8 @@ bool ViewerCore::Enabled(Command command) const
         return autoScaleEnabled_;
     case Command::ImageResizing:
         return resizingEnabled_;
+    case Command::Programme:
+        return piece_ >= 0;
     default:
         return true;
     }
@@ -165,6 +168,8 @@ bool ViewerCore::Checked(Command command) const
         return settings_.nightMode;
     case Command::HalfPageTurns:
         return settings_.halfPageTurns;
+    case Command::MarginCrop:
+        return settings_.marginCrop;
     default:
         return false;
     }
@@ -292,8 +297,11 @@ void ViewerCore::PresentPage(Slot slot, int k, const std::string& path, const Pr
     PreparedPage ready;
     loading_ = path;
     const bool prepared = how.mayTakePrepared && TakePrepared(slot, path, how.turns, ready);
-    if (!prepared)
-        SetPage(slot, LoadPageFile(path, &names_));
+    if (!prepared) {
+        EnsureCropBox();
+        const Rect crop = Crop();
+        SetPage(slot, crop.width > 0 ? CropPage(LoadPageFile(path, &names_), crop) : LoadPageFile(path, &names_));
+    }
     labelAt(LabelAt::BeforeTurn);
     // Turned on a copy, so a page that cannot be turned stays as loaded. A prepared page is turned
     // already.

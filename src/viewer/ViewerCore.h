@@ -133,6 +133,8 @@ public:
     void FitIfRemembered(bool wanted);
     // Opening.cpp
     void OpenScore();
+    // What the open command does before it asks for a file.
+    void BeginOpening();
     void ScoreFileChosen(const std::optional<std::string>& file);
     void OpenFromCommandLine(const std::string& file);
     // The score a path stands for: a file as it is; a folder, page 1 of the score it holds (or
@@ -150,6 +152,16 @@ public:
     void ResumeScore();
     void Music();
     void RecordingChosen(const std::optional<std::string>& file);
+    // Programme.cpp
+    // Reads the programme file and opens its first piece that opens.
+    void OpenProgramme(const std::string& file);
+    // Opens piece i, else the next ones in the given direction (+1, -1; 0: that piece only), landing
+    // on the first page, the last spread or (Resume) where the piece was left. False when none opened.
+    enum class Landing { First, Last, Resume };
+    bool OpenPieceFrom(int i, int direction, Landing landing);
+    // A page key that turns from one piece to the next (true), or one left to the piece on show.
+    bool ProgrammeTurn(PageAction action);
+    void ForgetProgramme();
     // ResizingTool.cpp
     void StartResizing();
     void AnswerReCopy(bool ok);
@@ -162,6 +174,11 @@ public:
     void PrepareNeighbours();
     bool TakePrepared(Slot slot, const std::string& path, int turns, PreparedPage& ready);
     void DropPrepared();
+    // Margin crop: the open score's content box, found once for the score when the crop is on; what
+    // pages are cut to (empty with the crop off or before the box is found).
+    void EnsureCropBox();
+    Rect Crop() const;
+    void ToggleMarginCrop();
     // The pre-concert check: its report as a message.
     void CheckPages();
     // ViewerCore.cpp
@@ -215,6 +232,15 @@ public:
     bool shutDown_ = false;   // nothing is prepared any more
     std::string loading_;     // the page file being presented, for the error reports
 
+    // The concert programme open: its pieces, the piece on show, the pieces already reported.
+    std::vector<SetlistPiece> programme_;
+    std::string programmeFile_;
+    int piece_ = -1;
+    std::vector<bool> pieceReported_;
+    bool endShown_ = false;       // the last Page Down found no page after the piece's last
+    bool openingPiece_ = false;   // an opening of a programme's piece runs
+    bool resumePage_ = true;      // an opening takes the score up on the page it was left at
+
     // What is kept of each score between runs.
     std::unique_ptr<ScoreStateFile> scoreState_;
     std::optional<ScoreIdentity> scoreIdentity_;   // the open score's, once opened
@@ -231,6 +257,10 @@ public:
     std::unique_ptr<ResampleContext> resample_;
     TurnScratch turnScratch_;
     FolderNameCache names_;
+
+    // The margin crop's box in page pixels, and the page 1 of the score it was found for.
+    Rect cropBox_;
+    std::string cropFor_;
 
     // Pages made ahead.
     std::unique_ptr<PagePreparer> preparer_;
