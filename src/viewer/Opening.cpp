@@ -256,7 +256,7 @@ void ViewerCore::OpenFromCommandLine(const std::string& file)
 
 void ViewerCore::RememberScore()
 {
-    if (!scoreState_ || !scoreIdentity_)
+    if (!scoreState_ || !scoreIdentity_ || checkingProgramme_)
         return;
     ScoreMarks marks;
     marks.pageIndex = pageIndex_;

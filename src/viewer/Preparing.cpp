@@ -12,6 +12,7 @@
 #include "viewer/PageCrop.h"
 #include "viewer/PageFiles.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -151,7 +152,7 @@ void ViewerCore::PrepareNeighbours()
     preparer_->Want(recipes);
 }
 
-void ViewerCore::CheckPages()
+void ViewerCore::CheckScorePages(PageCheckReport& report)
 {
     EnsureCropBox();
     // The slot a page key shows a page in first, and the turns it gives it there.
@@ -162,8 +163,8 @@ void ViewerCore::CheckPages()
     while (PageExists(PagePath(total)))
         ++total;
 
-    PageCheckReport report;
     report.pagesChecked = total;
+    report.failedPages.clear();
     const std::unique_ptr<ProgressWindow> progress =
         options_.progress ? options_.progress(ProgressJob::CheckingPages, false) : nullptr;
     // Storage of its own, so the turn the view keeps and the pages made ahead are left alone; one
@@ -186,10 +187,56 @@ void ViewerCore::CheckPages()
         if (report.slowestPage == 0 || ms > report.slowestMilliseconds) {
             report.slowestPage = k + 1;
             report.slowestMilliseconds = ms;
+            report.slowestPiece = piece_ >= 0 ? programme_[static_cast<size_t>(piece_)].name : std::string();
         }
     }
     if (progress)
         progress->Step(total, total);
+}
+
+void ViewerCore::CheckPages()
+{
+    PageCheckReport report;
+    if (piece_ < 0) {
+        CheckScorePages(report);
+    } else {
+        // Every piece of the programme opened in turn as a key would open it, its pages made; then the
+        // piece on show opened again at its page. A piece that does not open is listed so.
+        const int current = piece_, index = pageIndex_;
+        // The places kept are the musician's: the piece on show keeps its own, no other changes.
+        RememberScore();
+        checkingProgramme_ = true;
+        const size_t said = update_.effects.size();
+        for (int j = 0; j < static_cast<int>(programme_.size()); ++j) {
+            PageCheckReport::Piece piece;
+            piece.name = programme_[static_cast<size_t>(j)].name;
+            piece.opened = piece_ == j || OpenPieceFrom(j, 0, Landing::First);
+            if (piece.opened) {
+                PageCheckReport one = report;
+                CheckScorePages(one);
+                piece.pagesChecked = one.pagesChecked;
+                piece.failedPages = one.failedPages;
+                report.slowestPage = one.slowestPage;
+                report.slowestMilliseconds = one.slowestMilliseconds;
+                report.slowestPiece = one.slowestPiece;
+                report.pagesChecked += one.pagesChecked;
+            }
+            report.pieces.push_back(std::move(piece));
+        }
+        if (piece_ != current)
+            OpenPieceFrom(current, 0, Landing::First);
+        checkingProgramme_ = false;
+        // The report names the pieces that do not open: no message of their own besides.
+        update_.effects.erase(std::remove_if(update_.effects.begin() + static_cast<std::ptrdiff_t>(said),
+                                             update_.effects.end(),
+                                             [](const Effect& e) {
+                                                 return e.kind == Effect::Kind::Message &&
+                                                     e.message == MessageKind::PieceFailed;
+                                             }),
+                              update_.effects.end());
+        if (piece_ == current)
+            ShowPageAt(index);
+    }
 
     Effect e;
     e.kind = Effect::Kind::Message;

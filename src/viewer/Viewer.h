@@ -82,13 +82,23 @@ struct ResizingToolView {
 
 enum class JumpMark { Segno, Coda };
 
-// What the pre-concert check found: every page of the open score from page 1 up to the first gap,
+// What the pre-concert check found: every page of the open score (of every piece of the open
+// programme) from page 1 up to the first gap,
 // made as a page key would show it in the mode, auto-scale state, night mode and page area of now.
 struct PageCheckReport {
     int pagesChecked = 0;
     std::vector<int> failedPages;   // page numbers (from 1) that could not be made, in order
     int slowestPage = 0;            // the page that took longest to make; 0 when none was made
     double slowestMilliseconds = 0;
+    std::string slowestPiece{};     // in a programme: the piece of the slowest page
+    // In a programme: each piece, in order (pagesChecked above is then the sum, failedPages empty).
+    struct Piece {
+        std::string name;
+        bool opened = false;
+        int pagesChecked = 0;
+        std::vector<int> failedPages;
+    };
+    std::vector<Piece> pieces{};
 };
 
 // Messages, by kind; the window holds their texts.

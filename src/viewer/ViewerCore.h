@@ -179,8 +179,9 @@ public:
     void EnsureCropBox();
     Rect Crop() const;
     void ToggleMarginCrop();
-    // The pre-concert check: its report as a message.
+    // The pre-concert check: its report as a message; the open score's pages into report.
     void CheckPages();
+    void CheckScorePages(PageCheckReport& report);
     // ViewerCore.cpp
     void ShutDown();
     void ApplyPedalSettings(const PedalSettings& pedal);
@@ -240,6 +241,7 @@ public:
     bool endShown_ = false;       // the last Page Down found no page after the piece's last
     bool openingPiece_ = false;   // an opening of a programme's piece runs
     bool resumePage_ = true;      // an opening takes the score up on the page it was left at
+    bool checkingProgramme_ = false;   // the pre-concert check opens the pieces: no place is kept
 
     // What is kept of each score between runs.
     std::unique_ptr<ScoreStateFile> scoreState_;

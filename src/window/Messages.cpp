@@ -59,6 +59,33 @@ std::string ImportFailureText(OpenFailure failure, int page)
 // The pre-concert check's report: how many pages were opened, which failed, the slowest turn.
 std::string CheckText(const PageCheckReport& check)
 {
+    if (!check.pieces.empty()) {
+        std::string text = "연주 순서의 " + std::to_string(check.pieces.size()) + "곡, " +
+            std::to_string(check.pagesChecked) + "쪽을 모두 열어 보았습니다.";
+        bool allWell = true;
+        for (size_t i = 0; i < check.pieces.size(); ++i) {
+            const PageCheckReport::Piece& piece = check.pieces[i];
+            if (piece.opened && piece.failedPages.empty())
+                continue;
+            allWell = false;
+            text += "\n" + std::to_string(i + 1) + ". " + piece.name + ": ";
+            if (!piece.opened) {
+                text += "열리지 않습니다.";
+                continue;
+            }
+            text += "열리지 않는 쪽 ";
+            for (size_t k = 0; k < piece.failedPages.size(); ++k)
+                text += (k ? ", " : "") + std::to_string(piece.failedPages[k]) + "쪽";
+        }
+        if (allWell)
+            text += "\n열리지 않는 곡이나 쪽은 없습니다.";
+        if (check.slowestPage > 0) {
+            const long ms = std::lround(check.slowestMilliseconds);
+            text += "\n가장 느린 넘김: " + check.slowestPiece + " " + std::to_string(check.slowestPage) + "쪽, " +
+                (ms < 1 ? std::string("1 ms 미만") : std::to_string(ms) + " ms");
+        }
+        return text;
+    }
     std::string text = "악보의 " + std::to_string(check.pagesChecked) + "쪽을 모두 열어 보았습니다.\n";
     if (check.failedPages.empty()) {
         text += "열리지 않는 쪽은 없습니다.";

@@ -302,3 +302,39 @@ TEST_F(ProgrammeTest, EachPieceKeepsItsOwnPlaceAndMarks)
 }
 
 }  // namespace
+
+namespace {
+
+// The pre-concert check walks every piece, lists what does not open, and leaves the piece on show
+// and every piece's kept place as they were.
+TEST_F(ProgrammeTest, ConcertCheckWalksEveryPiece)
+{
+    scoreStateFile = Home() + "state/scores.ini";
+    Start();
+    Open(MakeRecital());
+    Apply(viewer->PickPiece(2));   // ADAGIO, left at page 3
+    Apply(viewer->GoToPage(3));
+    Apply(viewer->PickPiece(0));   // ALLEGRO, on its page 2
+    Press(PageAction::NextPage);
+    ClearRecords();
+
+    Run(Command::ConcertCheck);
+    ASSERT_EQ(messages, std::vector<MessageKind>{MessageKind::PagesChecked});
+    const PageCheckReport& report = effects.back().check;
+    ASSERT_EQ(report.pieces.size(), 4u);
+    std::vector<std::pair<bool, int>> pieces;
+    for (const PageCheckReport::Piece& p : report.pieces)
+        pieces.push_back({p.opened, p.pagesChecked});
+    EXPECT_EQ(pieces, (std::vector<std::pair<bool, int>>{{true, 2}, {false, 0}, {true, 3}, {true, 1}}));
+    EXPECT_EQ(report.pagesChecked, 6);
+    EXPECT_GT(report.slowestPage, 0);
+    EXPECT_FALSE(report.slowestPiece.empty());
+    EXPECT_EQ(PieceTitle(), "ALLEGRO — 1/4");
+    EXPECT_EQ(Page(Slot::Left), 2);
+
+    Apply(viewer->PickPiece(2));
+    EXPECT_EQ(Page(Slot::Left), 3);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+}  // namespace
