@@ -40,8 +40,10 @@ std::unique_ptr<StagedPages> ImportPages(ViewerCore& v, const std::string& file,
         v.ReportImportFailure(outcome.failure, outcome.file.empty() ? file : outcome.file, outcome.page);
         return nullptr;
     }
-    if (outcome.status == ImportOutcome::Status::Cancelled)
+    if (outcome.status == ImportOutcome::Status::Cancelled) {
+        v.importCancelled_ = true;
         return nullptr;
+    }
     return std::move(outcome.pages);
 }
 

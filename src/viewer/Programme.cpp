@@ -87,6 +87,7 @@ bool ViewerCore::OpenPieceFrom(int i, int direction, Landing landing)
         const size_t said = update_.effects.size();
         const std::string openedBefore = openedFile_;
         bool opened = false;
+        importCancelled_ = false;
         std::optional<std::string> score;
         try {
             score = ScoreIn(piece.path);
@@ -114,6 +115,13 @@ bool ViewerCore::OpenPieceFrom(int i, int direction, Landing landing)
         }
         if (openedFile_.empty())
             openedFile_ = openedBefore;
+        // A cancelled import is the musician's choice: nothing to report, and no further piece is
+        // tried; the piece on show stays.
+        if (importCancelled_ && !disturbed) {
+            scoreIdentity_ = identity;
+            endShown_ = endShown;
+            return false;
+        }
         // One report of its own, once per programme, in place of whatever the attempt said.
         update_.effects.resize(said);
         if (!pieceReported_[static_cast<size_t>(j)]) {

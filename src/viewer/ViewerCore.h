@@ -242,6 +242,7 @@ public:
     bool openingPiece_ = false;   // an opening of a programme's piece runs
     bool resumePage_ = true;      // an opening takes the score up on the page it was left at
     bool checkingProgramme_ = false;   // the pre-concert check opens the pieces: no place is kept
+    bool importCancelled_ = false;     // the musician cancelled the last import
 
     // What is kept of each score between runs.
     std::unique_ptr<ScoreStateFile> scoreState_;

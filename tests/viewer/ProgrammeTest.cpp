@@ -338,3 +338,29 @@ TEST_F(ProgrammeTest, ConcertCheckWalksEveryPiece)
 }
 
 }  // namespace
+
+namespace {
+
+// A piece's import cancelled from its progress window: not reported, no further piece tried, the
+// piece on show stays; the next Page Down tries that piece again.
+TEST_F(ProgrammeTest, CancelledImportStaysOnThePieceOnShow)
+{
+    Start();
+    Open(MakeRecital());
+    Press(PageAction::NextPage);
+    Press(PageAction::NextPage);   // "End Page" of ALLEGRO
+    importer.cancel = true;
+    ClearRecords();
+    Press(PageAction::NextPage);
+    // Only the missing piece on the way is reported.
+    EXPECT_EQ(messages, std::vector<MessageKind>{MessageKind::PieceFailed});
+    EXPECT_EQ(PieceTitle(), "ALLEGRO — 1/4");
+    EXPECT_EQ(Page(Slot::Left), 2);
+    importer.cancel = false;
+    Press(PageAction::NextPage);
+    EXPECT_EQ(PieceTitle(), "ADAGIO — 3/4");
+    EXPECT_EQ(messages.size(), 1u);   // the missing piece is not reported again
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+}  // namespace
