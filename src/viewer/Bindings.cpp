@@ -87,6 +87,7 @@ const std::vector<CommandBinding>& CommandBindings()
         {Ctrl('A'), Command::AutoScale},
         {Ctrl('W'), Command::WarningBeep},
         {Ctrl('I'), Command::NightMode},
+        {Ctrl('E'), Command::MarginCrop},
         {Ctrl('P'), Command::Music},
         {Ctrl('N'), Command::WindowNormal},
         {Ctrl('M'), Command::WindowMaximised},

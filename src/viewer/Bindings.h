@@ -30,6 +30,7 @@ const char* PageActionEntry(PageAction action);
 enum class Command {
     OpenScore,         // "파일 열기"
     GoToPage,          // "페이지로 이동": the window asks for a page number (Viewer::GoToPage)
+    Programme,         // submenu "연주 순서": the open programme's pieces (Viewer::PickPiece)
     DisplayModes,      // submenu "표시 방법"
     SinglePage,        // submenu "한 페이지 표시"
     TurnedCW,          // "눕혀 보기 (CW)": mode "5"
@@ -48,6 +49,7 @@ enum class Command {
     PedalKeys,         // "페달과 키 설정": shows the pedal dialog
     ResumeScores,      // "마지막으로 본 페이지에서 열기"
     NightMode,         // "야간 모드": pages inverted, white notes on black
+    MarginCrop,        // "여백 자르기": pages cut to the score's content box before they are fitted
     ConcertCheck,      // "연주 전 점검": every page made as the keys would show it, and a report
     ImageResizing,     // "이미지 크기 조정"
     Music,             // "음악 듣기"
@@ -68,7 +70,7 @@ Command ModeCommand(DisplayMode mode);
 std::optional<DisplayMode> CommandMode(Command command);
 
 // A fixed key of a menu command: Ctrl+F open, Ctrl+G go to page, Ins "(CW)", Shift+Ins "(CCW)",
-// Ctrl+L, Ctrl+R, Ctrl+C, Ctrl+B, Ctrl+T, Ctrl+A, Ctrl+W, Ctrl+I, Ctrl+P, Ctrl+N, Ctrl+M, Ctrl+S, F11,
+// Ctrl+L, Ctrl+R, Ctrl+C, Ctrl+B, Ctrl+T, Ctrl+A, Ctrl+W, Ctrl+I, Ctrl+E, Ctrl+P, Ctrl+N, Ctrl+M, Ctrl+S, F11,
 // F1, F2, F3, Ctrl+X.
 struct CommandBinding {
     KeyChord key;

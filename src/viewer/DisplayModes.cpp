@@ -107,6 +107,14 @@ void ViewerCore::ToggleNightMode()
         ShowPageAt(pageIndex_);
 }
 
+void ViewerCore::ToggleMarginCrop()
+{
+    settings_.marginCrop = !settings_.marginCrop;
+    settings_.marginCropKept = true;
+    if (scoreLoaded_)
+        ShowPageAt(pageIndex_);
+}
+
 void ViewerCore::ToggleHalfPageTurns()
 {
     settings_.halfPageTurns = !settings_.halfPageTurns;

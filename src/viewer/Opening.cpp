@@ -44,8 +44,10 @@ std::unique_ptr<StagedPages> ImportPages(ViewerCore& v, const std::string& file,
         v.ReportImportFailure(outcome.failure, outcome.file.empty() ? file : outcome.file, outcome.page);
         return nullptr;
     }
-    if (outcome.status == ImportOutcome::Status::Cancelled)
+    if (outcome.status == ImportOutcome::Status::Cancelled) {
+        v.importCancelled_ = true;
         return nullptr;
+    }
     if (incoming)
         *incoming = std::move(outcome.incoming);
     return std::move(outcome.pages);
@@ -97,6 +99,8 @@ void NameScore(ViewerCore& v)
     v.scoreName_ = name;
     v.title_ = std::string(kMainCaption) + "..." + name;
     v.pageCount_ = v.incoming_ ? v.incoming_->Total() : CountPages(v.workBase_, &v.names_);
+    // The crop box is found again for the pages of this score.
+    v.cropFor_.clear();
 }
 
 }  // namespace
@@ -105,6 +109,12 @@ void NameScore(ViewerCore& v)
 // The open command
 
 void ViewerCore::OpenScore()
+{
+    BeginOpening();
+    Ask(Effect::Kind::AskForScoreFile);
+}
+
+void ViewerCore::BeginOpening()
 {
     // The score on show is left where it stands now.
     RememberScore();
@@ -124,7 +134,6 @@ void ViewerCore::OpenScore()
         autoScaleEnabled_ = true;
     resizingEnabled_ = true;
     awaitingScoreFile_ = true;
-    Ask(Effect::Kind::AskForScoreFile);
 }
 
 void ViewerCore::ScoreFileChosen(const std::optional<std::string>& file)
@@ -159,6 +168,9 @@ void ViewerCore::ScoreFileChosen(const std::optional<std::string>& file)
             DiscardOverlay(Slot::Right);
     }
     if (file) {
+        // A score opened on its own ends the programme; its pieces open through here too.
+        if (!openingPiece_)
+            ForgetProgramme();
         scoreLoaded_ = true;
         workChanged_ = false;
         autoScaleEnabled_ = true;
@@ -262,7 +274,7 @@ void ViewerCore::OpenFromCommandLine(const std::string& file)
 
 void ViewerCore::RememberScore()
 {
-    if (!scoreState_ || !scoreIdentity_)
+    if (!scoreState_ || !scoreIdentity_ || checkingProgramme_)
         return;
     ScoreMarks marks;
     marks.pageIndex = pageIndex_;
@@ -290,7 +302,7 @@ void ViewerCore::ResumeScore()
             jumpSet_[m] = true;
         }
     }
-    if (marks.pageIndex > 0)
+    if (marks.pageIndex > 0 && resumePage_)
         ShowPageAt(marks.pageIndex);
 }
 
@@ -310,6 +322,7 @@ void ViewerCore::FileCopy()
         Message(MessageKind::CopyFailed);
     }
     FileAttrSetFunc();
+    cropFor_.clear();
 
     // Fresh copies replace whatever the overlays were built from: auto-scale goes off.
     DiscardOverlay(Slot::Left);

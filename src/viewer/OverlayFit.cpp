@@ -64,7 +64,25 @@ void FillOverlayBitmap(Bitmap& page, Bitmap& overlay, bool keepRatio, ResampleCo
     CopyIntoOverlay(fitted, overlay, place);
 }
 
-bool RenderOverlayBitmap(PageRenderer& renderer, int documentPage, int turns, bool night, Bitmap& page,
+PageRenderRequest DocumentPart(int documentPage, const Rect& crop, int pageWidth, int pageHeight)
+{
+    PageRenderRequest part;
+    part.page = documentPage;
+    if (pageWidth < 1 || pageHeight < 1)
+        return part;
+    const int left = std::max(0, crop.left), top = std::max(0, crop.top);
+    const int right = std::min(pageWidth, crop.left + crop.width);
+    const int bottom = std::min(pageHeight, crop.top + crop.height);
+    if (crop.width <= 0 || crop.height <= 0 || right <= left || bottom <= top)
+        return part;
+    part.left = double(left) / pageWidth;
+    part.top = double(top) / pageHeight;
+    part.right = double(right) / pageWidth;
+    part.bottom = double(bottom) / pageHeight;
+    return part;
+}
+
+bool RenderOverlayBitmap(PageRenderer& renderer, const PageRenderRequest& part, int turns, bool night, Bitmap& page,
                          Bitmap& overlay, bool keepRatio, TurnScratch& turn, imaging_parallel::ThreadPool& pool)
 {
     if (page.Empty() || overlay.Empty())
@@ -72,8 +90,7 @@ bool RenderOverlayBitmap(PageRenderer& renderer, int documentPage, int turns, bo
     const OverlayPlacement place = PlaceInOverlay(page, overlay, keepRatio);
     // A page on its side is drawn upright at the turned size's transposed dimensions.
     const bool onSide = turns % 2 != 0;
-    PageRenderRequest request;
-    request.page = documentPage;
+    PageRenderRequest request = part;
     request.width = onSide ? place.height : place.width;
     request.height = onSide ? place.width : place.height;
     Bitmap fitted;

@@ -6,6 +6,7 @@
 #include "image/PageRenderer.h"
 #include "imaging/ImgFlip.h"
 #include "imaging/resample.h"
+#include "viewer/Layout.h"
 
 // Where a page of pageWidth x pageHeight goes in an overlay of slotWidth x slotHeight when it keeps
 // its proportions: the largest such size that fits (at least 1 x 1), centred. The whole overlay
@@ -28,5 +29,10 @@ void FillOverlayBitmap(Bitmap& page, Bitmap& overlay, bool keepRatio, ResampleCo
 // the page file as loaded and turned), drawn upright at the placed size with the axes swapped when
 // turned, then turned, and inverted in night mode. The page is left at 24 bits, as the resampler
 // would leave it. False, with the overlay untouched, when the renderer cannot draw it.
-bool RenderOverlayBitmap(PageRenderer& renderer, int documentPage, int turns, bool night, Bitmap& page,
+// The part of the document's page (page documentPage) that a page file of pageWidth x pageHeight
+// shows once cut to crop (the margin crop's box in the file's pixels, cut to the page as the crop
+// cuts it; empty: the whole page), as fractions of the page.
+PageRenderRequest DocumentPart(int documentPage, const Rect& crop, int pageWidth, int pageHeight);
+// part: the document's page and the part of it drawn (DocumentPart); its size is the placement's.
+bool RenderOverlayBitmap(PageRenderer& renderer, const PageRenderRequest& part, int turns, bool night, Bitmap& page,
                          Bitmap& overlay, bool keepRatio, TurnScratch& turn, imaging_parallel::ThreadPool& pool);

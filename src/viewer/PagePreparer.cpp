@@ -4,6 +4,7 @@
 #include "imaging/ImgFlip.h"
 #include "imaging/ImgInvert.h"
 #include "viewer/OverlayFit.h"
+#include "viewer/PageCrop.h"
 #include "viewer/PageFiles.h"
 
 #include <sys/stat.h>
@@ -26,6 +27,10 @@ void MakePreparedPage(const PageRecipe& recipe, PreparedPage& made, ResampleCont
 {
     made.recipe = recipe;
     made.page = LoadPageFile(recipe.path, names);
+    const Rect crop = PageCropBox(made.page, recipe.crop);
+    made.part = DocumentPart(recipe.documentPage, crop, made.page.Width(), made.page.Height());
+    if (crop.width > 0)
+        made.page = CropPage(made.page, crop);
     if (recipe.turns != 0)
         ImgRotateTurns(made.page, recipe.turns, turn, resample.Pool());
     if (recipe.inverted)
@@ -34,7 +39,7 @@ void MakePreparedPage(const PageRecipe& recipe, PreparedPage& made, ResampleCont
     if (recipe.scaled) {
         MakeOverlayBitmap(made.overlay, recipe.overlayWidth, recipe.overlayHeight, recipe.inverted);
         if (!recipe.renderer ||
-            !RenderOverlayBitmap(*recipe.renderer, recipe.documentPage, recipe.turns, recipe.inverted, made.page,
+            !RenderOverlayBitmap(*recipe.renderer, made.part, recipe.turns, recipe.inverted, made.page,
                                  made.overlay, recipe.keepRatio, turn, resample.Pool()))
             FillOverlayBitmap(made.page, made.overlay, recipe.keepRatio, resample);
     }

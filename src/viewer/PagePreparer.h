@@ -15,6 +15,7 @@
 #include "image/PageRenderer.h"
 #include "imaging/ImgFlip.h"
 #include "imaging/resample.h"
+#include "viewer/Layout.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -41,11 +42,13 @@ struct PageRecipe {
     // (page documentPage of it); the page file is resampled only when it cannot.
     std::shared_ptr<PageRenderer> renderer = nullptr;
     int documentPage = -1;
+    Rect crop{};             // margin crop: the part of the page as loaded that is kept (before
+                             // the turn); empty: the whole page
 
     // The same page bitmap, whatever the overlay's size.
     bool SamePage(const PageRecipe& o) const
     {
-        return path == o.path && turns == o.turns && scaled == o.scaled && inverted == o.inverted;
+        return path == o.path && turns == o.turns && scaled == o.scaled && inverted == o.inverted && crop == o.crop;
     }
     bool operator==(const PageRecipe& o) const
     {
@@ -64,9 +67,10 @@ struct PreparedPage {
     PageRecipe recipe;
     Bitmap page;
     Bitmap overlay;
+    PageRenderRequest part;   // the part of the document's page the page shows (DocumentPart)
 };
 
-// Makes a page by the recipe, as a page key does: load, turn, invert in night mode, resample into
+// Makes a page by the recipe, as a page key does: load, crop, turn, invert in night mode, resample into
 // an overlay bitmap sized height first, then width (or have the document draw the overlay's page,
 // when the recipe names one). Errors propagate.
 void MakePreparedPage(const PageRecipe& recipe, PreparedPage& made, ResampleContext& resample, TurnScratch& turn,

@@ -354,7 +354,17 @@ private:
 
 }  // namespace
 
-void ViewerCore::PageKey(PageAction action) { PageTurn(*this).Key(action); }
+void ViewerCore::PageKey(PageAction action)
+{
+    if (ProgrammeTurn(action))
+        return;
+    const int before = pageIndex_;
+    const bool half = halfShown_;
+    endShown_ = false;
+    PageTurn(*this).Key(action);
+    // Page Down that found no page after the last: "End Page" is on show.
+    endShown_ = action == PageAction::NextPage && pageIndex_ == before && halfShown_ == half;
+}
 
 bool ViewerCore::ShowPageAt(int k)
 {

@@ -9,8 +9,10 @@
 // The pre-concert check makes every page of the score through the same steps, one at a time.
 #include "viewer/ViewerCore.h"
 
+#include "viewer/PageCrop.h"
 #include "viewer/PageFiles.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +29,7 @@ PageRecipe RecipeFor(const ViewerCore& v, Slot slot, int k, const std::string& p
     recipe.turns = turns;
     recipe.scaled = v.autoScaleOn_;
     recipe.inverted = v.settings_.nightMode;
+    recipe.crop = v.Crop();
     if (recipe.scaled) {
         const Rect area = v.DevicePageArea(slot);
         recipe.overlayWidth = area.width;
@@ -45,6 +48,42 @@ PageRecipe RecipeFor(const ViewerCore& v, Slot slot, int k, const std::string& p
 int RightSlotTurns(const ViewerCore& v) { return v.workChanged_ ? 0 : ModeTurns(v.mode_); }
 
 }  // namespace
+
+Rect ViewerCore::Crop() const
+{
+    return settings_.marginCrop && !cropFor_.empty() && cropFor_ == workBase_ ? cropBox_ : Rect{};
+}
+
+void ViewerCore::EnsureCropBox()
+{
+    // Keyed by the pages' names in the work folder, known before page 1 of a new score is shown.
+    if (!settings_.marginCrop || !scoreLoaded_ || workBase_.empty() || cropFor_ == workBase_)
+        return;
+    // One box for the whole score, so its pages keep one size: the union of the content of up to
+    // eight pages spread over the score, each read once (a long score, or one whose pages are still
+    // being made, is not read whole while the musician waits). A page whose ink reaches beyond it
+    // is cut to its own content too (PageCropBox). A page that cannot be read, or is not made yet,
+    // adds nothing.
+    constexpr int kSampled = 8;
+    const int count = std::max(1, pageCount_);
+    const int sampled = std::min(count, kSampled);
+    Rect box;
+    int width = 0, height = 0;
+    for (int i = 0; i < sampled; ++i) {
+        const int k = sampled == 1 ? 0 : static_cast<int>(static_cast<int64_t>(i) * (count - 1) / (sampled - 1));
+        if (incoming_ && IncomingIndex(PagePath(k)) >= 0 && !incoming_->Ready(k))
+            continue;
+        try {
+            const Bitmap page = LoadPageFile(k == 0 ? workBase_ + ".BMP" : NumberedPagePath(workBase_, k), &names_);
+            box = UnionBox(box, FindContentBox(page));
+            width = std::max(width, page.Width());
+            height = std::max(height, page.Height());
+        } catch (...) {
+        }
+    }
+    cropBox_ = WithMargin(box, width, height);
+    cropFor_ = workBase_;
+}
 
 bool ViewerCore::TakePrepared(Slot slot, int k, const std::string& path, int turns, PreparedPage& ready)
 {
@@ -76,7 +115,9 @@ void ViewerCore::PrepareNeighbours()
     const PageRecipe probeL = RecipeFor(*this, Slot::Left, 0, std::string(), 0);
     const PageRecipe probeR = RecipeFor(*this, Slot::Right, 0, std::string(), turns);
     const std::string view = DisplayModeCode(mode_) + std::to_string(turns) + std::to_string(workChanged_) +
-        std::to_string(probeL.scaled) + std::to_string(probeL.keepRatio) + std::to_string(probeL.inverted) + " " + std::to_string(probeL.overlayWidth) +
+        std::to_string(probeL.scaled) + std::to_string(probeL.keepRatio) + std::to_string(probeL.inverted) + " " +
+        std::to_string(probeL.crop.left) + "," + std::to_string(probeL.crop.top) + "," + std::to_string(probeL.crop.width) +
+        "," + std::to_string(probeL.crop.height) + " " + std::to_string(probeL.overlayWidth) +
         "x" + std::to_string(probeL.overlayHeight) + " " + std::to_string(probeR.overlayWidth) + "x" +
         std::to_string(probeR.overlayHeight) + " " + firstPageFile_ + "|" + pageBase_ + "|" +
         std::to_string(reinterpret_cast<uintptr_t>(probeL.renderer.get()));
@@ -128,8 +169,9 @@ void ViewerCore::PrepareNeighbours()
     preparer_->Want(recipes);
 }
 
-void ViewerCore::CheckPages()
+void ViewerCore::CheckScorePages(PageCheckReport& report)
 {
+    EnsureCropBox();
     // The slot a page key shows a page in first, and the turns it gives it there.
     const Slot slot = mode_ == DisplayMode::TwoPages || mode_ == DisplayMode::Left ? Slot::Left : Slot::Right;
     const int turns = slot == Slot::Left ? 0 : RightSlotTurns(*this);
@@ -138,8 +180,8 @@ void ViewerCore::CheckPages()
     while (PageExists(PagePath(total)))
         ++total;
 
-    PageCheckReport report;
     report.pagesChecked = total;
+    report.failedPages.clear();
     const std::unique_ptr<ProgressWindow> progress =
         options_.progress ? options_.progress(ProgressJob::CheckingPages, false) : nullptr;
     // Storage of its own, so the turn the view keeps and the pages made ahead are left alone; one
@@ -162,10 +204,56 @@ void ViewerCore::CheckPages()
         if (report.slowestPage == 0 || ms > report.slowestMilliseconds) {
             report.slowestPage = k + 1;
             report.slowestMilliseconds = ms;
+            report.slowestPiece = piece_ >= 0 ? programme_[static_cast<size_t>(piece_)].name : std::string();
         }
     }
     if (progress)
         progress->Step(total, total);
+}
+
+void ViewerCore::CheckPages()
+{
+    PageCheckReport report;
+    if (piece_ < 0) {
+        CheckScorePages(report);
+    } else {
+        // Every piece of the programme opened in turn as a key would open it, its pages made; then the
+        // piece on show opened again at its page. A piece that does not open is listed so.
+        const int current = piece_, index = pageIndex_;
+        // The places kept are the musician's: the piece on show keeps its own, no other changes.
+        RememberScore();
+        checkingProgramme_ = true;
+        const size_t said = update_.effects.size();
+        for (int j = 0; j < static_cast<int>(programme_.size()); ++j) {
+            PageCheckReport::Piece piece;
+            piece.name = programme_[static_cast<size_t>(j)].name;
+            piece.opened = piece_ == j || OpenPieceFrom(j, 0, Landing::First);
+            if (piece.opened) {
+                PageCheckReport one = report;
+                CheckScorePages(one);
+                piece.pagesChecked = one.pagesChecked;
+                piece.failedPages = one.failedPages;
+                report.slowestPage = one.slowestPage;
+                report.slowestMilliseconds = one.slowestMilliseconds;
+                report.slowestPiece = one.slowestPiece;
+                report.pagesChecked += one.pagesChecked;
+            }
+            report.pieces.push_back(std::move(piece));
+        }
+        if (piece_ != current)
+            OpenPieceFrom(current, 0, Landing::First);
+        checkingProgramme_ = false;
+        // The report names the pieces that do not open: no message of their own besides.
+        update_.effects.erase(std::remove_if(update_.effects.begin() + static_cast<std::ptrdiff_t>(said),
+                                             update_.effects.end(),
+                                             [](const Effect& e) {
+                                                 return e.kind == Effect::Kind::Message &&
+                                                     e.message == MessageKind::PieceFailed;
+                                             }),
+                              update_.effects.end());
+        if (piece_ == current)
+            ShowPageAt(index);
+    }
 
     Effect e;
     e.kind = Effect::Kind::Message;

@@ -70,6 +70,7 @@ const std::vector<SettingEntry>& SettingEntries()
          }},
         KeptFlag("NightMode", &ViewerSettings::nightMode, &ViewerSettings::nightModeKept),
         KeptFlag("HalfPageTurns", &ViewerSettings::halfPageTurns, &ViewerSettings::halfPageTurnsKept),
+        KeptFlag("MarginCrop", &ViewerSettings::marginCrop, &ViewerSettings::marginCropKept),
     };
     return entries;
 }

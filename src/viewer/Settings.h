@@ -18,6 +18,7 @@
 //                       last shown; written only once the file had it or the musician chose it
 //   NightMode=0         "1" pages are shown inverted; written as ResumeScores is
 //   HalfPageTurns=0     "1" half-page turns in the single-page modes; written as ResumeScores is
+//   MarginCrop=0        "1" pages are cut to the score's content box; written as ResumeScores is
 //   [PedalKeys]         see Bindings.h
 //
 // Without a settings file every entry has its default and nothing is applied (the designed
@@ -47,6 +48,8 @@ struct ViewerSettings {
     bool resumeScoresKept = false;   // ResumeScores was in the file or has been chosen since
     bool nightMode = false;          // NightMode: pages inverted, white notes on black
     bool nightModeKept = false;
+    bool marginCrop = false;         // MarginCrop: pages cut to the score's content box
+    bool marginCropKept = false;
     bool halfPageTurns = false;      // HalfPageTurns: the single-page modes turn half a page at a time
     bool halfPageTurnsKept = false;
     PedalSettings pedal;
@@ -65,7 +68,7 @@ struct SettingEntry {
     std::function<std::optional<std::string>(const ViewerSettings&)> write;
 };
 // DisplayMode, MoveAlm, CaptionDispSet, KeepRatio, AutoScale, FullScreen, PreparedPagesMB, then
-// ResumeScores, NightMode and HalfPageTurns, in the order they are written.
+// ResumeScores, NightMode, HalfPageTurns and MarginCrop, in the order they are written.
 const std::vector<SettingEntry>& SettingEntries();
 
 // Reads every entry (the defaults when the file does not exist). skippedPedalKeys, when given,

@@ -42,6 +42,12 @@ Update Viewer::OpenFromCommandLine(const std::string& file)
             core_->Message(MessageKind::ScoreMissing, file);
             return;
         }
+        if (IsSetlistFile(file) && !DirectoryExists(file)) {
+            core_->OpenProgramme(file);
+            if (core_->piece_ >= 0)
+                core_->FitIfRemembered(core_->options_.fitAtStart);
+            return;
+        }
         const std::optional<std::string> score = core_->ScoreIn(file);
         if (!score)
             return;
@@ -109,6 +115,8 @@ Update Viewer::Run(Command command)
         return core_->Run([&] { core_->ToggleHalfPageTurns(); });
     case Command::NightMode:
         return core_->Run([&] { core_->ToggleNightMode(); });
+    case Command::MarginCrop:
+        return core_->Run([&] { core_->ToggleMarginCrop(); });
     case Command::ResumeScores:
         return core_->Run([&] {
             core_->settings_.resumeScores = !core_->settings_.resumeScores;
@@ -130,6 +138,7 @@ Update Viewer::Run(Command command)
     case Command::DisplayModes:
     case Command::SinglePage:
     case Command::Options:
+    case Command::Programme:
     case Command::Help:
         return Update();   // submenus
     default:
@@ -145,6 +154,12 @@ Update Viewer::OpenScore()
 Update Viewer::ScoreFileChosen(const std::optional<std::string>& file)
 {
     return core_->Run([&] {
+        if (file && IsSetlistFile(*file) && !DirectoryExists(*file)) {
+            // The score on show stays as it was until a piece of the programme opens.
+            core_->ScoreFileChosen(std::nullopt);
+            core_->OpenProgramme(*file);
+            return;
+        }
         const std::optional<std::string> score = file ? core_->ScoreIn(*file) : std::nullopt;
         core_->ScoreFileChosen(score);
         if (score && core_->openedFile_ == *score)
@@ -204,6 +219,19 @@ Update Viewer::GoToPage(int n)
             core_->WarningBeep();
             core_->MessageAboutPage(MessageKind::GoToPageMissing, n);
         }
+    });
+}
+
+const std::vector<SetlistPiece>& Viewer::Programme() const { return core_->programme_; }
+
+int Viewer::PieceIndex() const { return core_->piece_; }
+
+Update Viewer::PickPiece(int i)
+{
+    return core_->Run([&] {
+        if (i < 0 || i >= static_cast<int>(core_->programme_.size()) || i == core_->piece_)
+            return;
+        core_->OpenPieceFrom(i, 0, ViewerCore::Landing::Resume);
     });
 }
 

@@ -30,6 +30,7 @@
 #include "viewer/Layout.h"
 #include "viewer/ScoreImporter.h"
 #include "viewer/Settings.h"
+#include "viewer/Setlist.h"
 
 #include <array>
 #include <cstdint>
@@ -83,13 +84,23 @@ struct ResizingToolView {
 
 enum class JumpMark { Segno, Coda };
 
-// What the pre-concert check found: every page of the open score from page 1 up to the first gap,
+// What the pre-concert check found: every page of the open score (of every piece of the open
+// programme) from page 1 up to the first gap,
 // made as a page key would show it in the mode, auto-scale state, night mode and page area of now.
 struct PageCheckReport {
     int pagesChecked = 0;
     std::vector<int> failedPages;   // page numbers (from 1) that could not be made, in order
     int slowestPage = 0;            // the page that took longest to make; 0 when none was made
     double slowestMilliseconds = 0;
+    std::string slowestPiece{};     // in a programme: the piece of the slowest page
+    // In a programme: each piece, in order (pagesChecked above is then the sum, failedPages empty).
+    struct Piece {
+        std::string name;
+        bool opened = false;
+        int pagesChecked = 0;
+        std::vector<int> failedPages;
+    };
+    std::vector<Piece> pieces{};
 };
 
 // Messages, by kind; the window holds their texts.
@@ -107,6 +118,9 @@ enum class MessageKind {
     ImportFailed,      // Effect::importFailure, about Effect::detail (the file) and Effect::page
     ScoreMissing,      // the score named on the command line does not exist (Effect::detail)
     NoScoreInFolder,   // the folder named (Effect::detail) holds no score
+    ProgrammeRefused,  // a concert programme file (Effect::detail) not read: Effect::programmeProblem
+    PieceFailed,       // a piece of the programme could not be opened and is skipped: its file
+                       // (Effect::detail), its line (Effect::page) of the programme file (Effect::file)
     Error,             // the application's error report; Effect::detail is the error's own text
                        // ("Cannot open file <path>", "Bitmap image is not valid", "'x' is not a
                        // valid integer value", "Unable to write to <path>", ...)
@@ -133,6 +147,7 @@ struct Effect {
     // copy; the settings file), or empty when it concerns none.
     std::string file;
     OpenFailure importFailure = OpenFailure::Damaged;
+    Setlist::Problem programmeProblem = Setlist::Problem::None;
     int page = 0;
     PageCheckReport check;
     bool reclaimFocus = false;
@@ -285,6 +300,18 @@ public:
     // area's size) and reports which fail and the slowest (a PagesChecked message). What is shown,
     // the page index and the pages made ahead stay as they are, and nothing is written.
     Update CheckPages();
+
+    // ---- Concert programme --------------------------------------------------------------------
+    // A programme file (IsSetlistFile) given to the command-line opening, the open dialog or a drop
+    // opens its first piece that opens; Page Down on a piece's "End Page" opens the next piece at
+    // its first page, Page Up on page 1 the previous one at its last. A piece that cannot be opened
+    // is reported once (PieceFailed) and skipped. The title names the piece and its place.
+    // The programme's pieces, empty when none is open; the piece on show (from 0), -1 for none.
+    const std::vector<SetlistPiece>& Programme() const;
+    int PieceIndex() const;
+    // The programme's menu: opens piece i as a score is opened (taken up where it was left when
+    // the option is on); a piece that fails leaves the one on show.
+    Update PickPiece(int i);
 
     // The Segno/Coda dialog's box changed to `text`: validated at once (a refused number sets
     // the box back to "1"; a text that is no integer is reported and kept).

@@ -8,6 +8,7 @@
 #include "imaging/ImgFlip.h"
 #include "imaging/ImgInvert.h"
 #include "viewer/OverlayFit.h"
+#include "viewer/PageCrop.h"
 #include "viewer/PageFiles.h"
 
 #include <algorithm>
@@ -140,6 +141,8 @@ bool ViewerCore::Enabled(Command command) const
         return autoScaleEnabled_;
     case Command::ImageResizing:
         return resizingEnabled_;
+    case Command::Programme:
+        return piece_ >= 0;
     default:
         return true;
     }
@@ -166,6 +169,8 @@ bool ViewerCore::Checked(Command command) const
         return settings_.nightMode;
     case Command::HalfPageTurns:
         return settings_.halfPageTurns;
+    case Command::MarginCrop:
+        return settings_.marginCrop;
     default:
         return false;
     }
@@ -338,8 +343,15 @@ void ViewerCore::PresentPage(Slot slot, int k, const std::string& path, const Pr
     PreparedPage ready;
     loading_ = path;
     const bool prepared = how.mayTakePrepared && TakePrepared(slot, k, path, how.turns, ready);
-    if (!prepared)
-        SetPage(slot, LoadPageFile(path, &names_));
+    PageRenderRequest part = ready.part;
+    if (!prepared) {
+        EnsureCropBox();
+        Bitmap loaded = LoadPageFile(path, &names_);
+        const Rect crop = PageCropBox(loaded, Crop());
+        part = DocumentPart(k, crop, loaded.Width(), loaded.Height());
+        SetPage(slot, crop.width > 0 ? CropPage(loaded, crop) : std::move(loaded));
+    }
+    part.page = k;
     labelAt(LabelAt::BeforeTurn);
     // Turned on a copy, so a page that cannot be turned stays as loaded. A prepared page is turned
     // already.
@@ -360,6 +372,7 @@ void ViewerCore::PresentPage(Slot slot, int k, const std::string& path, const Pr
     // The slot holds page k of the score as loaded, turned and inverted.
     SlotOf(slot).documentPage = k;
     SlotOf(slot).documentTurns = how.turns;
+    SlotOf(slot).documentPart = part;
     if (how.showImage)
         SetImageShown(slot, true);
     labelAt(LabelAt::BeforeOverlay);
@@ -415,7 +428,7 @@ void ViewerCore::BuildOverlay(Slot slot, const Bitmap* ready)
     BuildEmptyOverlay(slot);
     SlotState& s = SlotOf(slot);
     const bool drawn = DocumentDraws() && s.documentPage >= 0 &&
-        RenderOverlayBitmap(*renderer_, s.documentPage, s.documentTurns, settings_.nightMode, s.page, s.overlayBitmap,
+        RenderOverlayBitmap(*renderer_, s.documentPart, s.documentTurns, settings_.nightMode, s.page, s.overlayBitmap,
                             settings_.keepProportions, turnScratch_, resample_->Pool());
     if (!drawn)
         FillOverlayBitmap(s.page, s.overlayBitmap, settings_.keepProportions, *resample_);

@@ -34,6 +34,7 @@ struct SlotState {
     // the image is no single page of it (a joined half-page view, a page of a BMP score).
     int documentPage = -1;
     int documentTurns = 0;
+    PageRenderRequest documentPart;   // the part of that page it shows (the margin crop's)
     uint64_t version = 1;      // bumped by every change of the bitmaps or of what is shown
 };
 
@@ -144,6 +145,8 @@ public:
     void FitIfRemembered(bool wanted);
     // Opening.cpp
     void OpenScore();
+    // What the open command does before it asks for a file.
+    void BeginOpening();
     void ScoreFileChosen(const std::optional<std::string>& file);
     void OpenFromCommandLine(const std::string& file);
     // The score a path stands for: a file as it is; a folder, page 1 of the score it holds (or
@@ -161,6 +164,16 @@ public:
     void ResumeScore();
     void Music();
     void RecordingChosen(const std::optional<std::string>& file);
+    // Programme.cpp
+    // Reads the programme file and opens its first piece that opens.
+    void OpenProgramme(const std::string& file);
+    // Opens piece i, else the next ones in the given direction (+1, -1; 0: that piece only), landing
+    // on the first page, the last spread or (Resume) where the piece was left. False when none opened.
+    enum class Landing { First, Last, Resume };
+    bool OpenPieceFrom(int i, int direction, Landing landing);
+    // A page key that turns from one piece to the next (true), or one left to the piece on show.
+    bool ProgrammeTurn(PageAction action);
+    void ForgetProgramme();
     // ResizingTool.cpp
     void StartResizing();
     void AnswerReCopy(bool ok);
@@ -173,8 +186,14 @@ public:
     void PrepareNeighbours();
     bool TakePrepared(Slot slot, int k, const std::string& path, int turns, PreparedPage& ready);
     void DropPrepared();
-    // The pre-concert check: its report as a message.
+    // Margin crop: the open score's content box, found once for the score when the crop is on; what
+    // pages are cut to (empty with the crop off or before the box is found).
+    void EnsureCropBox();
+    Rect Crop() const;
+    void ToggleMarginCrop();
+    // The pre-concert check: its report as a message; the open score's pages into report.
     void CheckPages();
+    void CheckScorePages(PageCheckReport& report);
     // ViewerCore.cpp
     void ShutDown();
     void ApplyPedalSettings(const PedalSettings& pedal);
@@ -228,6 +247,17 @@ public:
     bool shutDown_ = false;   // nothing is prepared any more
     std::string loading_;     // the page file being presented, for the error reports
 
+    // The concert programme open: its pieces, the piece on show, the pieces already reported.
+    std::vector<SetlistPiece> programme_;
+    std::string programmeFile_;
+    int piece_ = -1;
+    std::vector<bool> pieceReported_;
+    bool endShown_ = false;       // the last Page Down found no page after the piece's last
+    bool openingPiece_ = false;   // an opening of a programme's piece runs
+    bool resumePage_ = true;      // an opening takes the score up on the page it was left at
+    bool checkingProgramme_ = false;   // the pre-concert check opens the pieces: no place is kept
+    bool importCancelled_ = false;     // the musician cancelled the last import
+
     // What is kept of each score between runs.
     std::unique_ptr<ScoreStateFile> scoreState_;
     std::optional<ScoreIdentity> scoreIdentity_;   // the open score's, once opened
@@ -251,6 +281,9 @@ public:
     // Overlays of the open score are drawn by its document: auto-scale is on, there is one, and the
     // resizing tool has not written pages of its own over the work copies.
     bool DocumentDraws() const { return autoScaleOn_ && renderer_ && !workChanged_; }
+    // The margin crop's box in page pixels, and the page 1 of the score it was found for.
+    Rect cropBox_;
+    std::string cropFor_;
 
     // Pages made ahead.
     std::unique_ptr<PagePreparer> preparer_;

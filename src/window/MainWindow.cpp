@@ -241,7 +241,7 @@ void MainWindow::carryOut(const Update& update)
             slot(which)->present(*view);
     if (update.titleChanged)
         setWindowTitle(FromUtf8(viewer_.Title()));
-    if (update.menuChanged)
+    if (update.menuChanged || update.titleChanged)
         showMenuState();
     if (update.captionBarChanged)
         showCaptionBar(viewer_.CaptionBarShown());
@@ -431,6 +431,13 @@ void MainWindow::showMenuState()
         state[static_cast<size_t>(i)] = {viewer_.Enabled(command), viewer_.Checked(command)};
     }
     menu_->show(state);
+    std::vector<std::string> pieces;
+    for (const SetlistPiece& piece : viewer_.Programme())
+        pieces.push_back(piece.name);
+    menu_->showPieces(pieces, viewer_.PieceIndex(), [this](int piece) {
+        if (!importing())
+            carryOut(viewer_.PickPiece(piece));
+    });
 }
 
 void MainWindow::layOut()

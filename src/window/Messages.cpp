@@ -1,14 +1,17 @@
 #include "window/Messages.h"
 
+#include "core/Files.h"
+
 #include <cmath>
 
 const char* const kMainTitle = "폴리반(Folivant)";
 const char* const kReCopyQuestion = "Deleting changed image and re-copy the image.";
 const char* const kScoreFilter =
-    "모든 악보(*.bmp;*.pdf;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.afn)|*.bmp;*.pdf;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.afn|"
+    "모든 악보(*.bmp;*.pdf;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.afn;*.setlist)|"
+    "*.bmp;*.pdf;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.afn;*.setlist|"
     "Bitmap 파일(*.bmp)|*.bmp|PDF 파일(*.pdf)|*.pdf|"
     "이미지 파일(*.png;*.jpg;*.jpeg;*.tif;*.tiff)|*.png;*.jpg;*.jpeg;*.tif;*.tiff|"
-    "연결자 파일(*.afn)|*.afn";
+    "연결자 파일(*.afn)|*.afn|연주 순서 파일(*.setlist)|*.setlist";
 const char* const kRecordingFilter =
     "MP3 파일(*.mp3)|*.mp3|Wave 파일(*.wav)|*.wav|Real Audio 파일(*.ram)|*.ram|MIDI 파일(*.mid)|*.mid";
 const char* const kScoreDialogTitle = "악보 파일 열기";
@@ -56,6 +59,33 @@ std::string ImportFailureText(OpenFailure failure, int page)
 // The pre-concert check's report: how many pages were opened, which failed, the slowest turn.
 std::string CheckText(const PageCheckReport& check)
 {
+    if (!check.pieces.empty()) {
+        std::string text = "연주 순서의 " + std::to_string(check.pieces.size()) + "곡, " +
+            std::to_string(check.pagesChecked) + "쪽을 모두 열어 보았습니다.";
+        bool allWell = true;
+        for (size_t i = 0; i < check.pieces.size(); ++i) {
+            const PageCheckReport::Piece& piece = check.pieces[i];
+            if (piece.opened && piece.failedPages.empty())
+                continue;
+            allWell = false;
+            text += "\n" + std::to_string(i + 1) + ". " + piece.name + ": ";
+            if (!piece.opened) {
+                text += "열리지 않습니다.";
+                continue;
+            }
+            text += "열리지 않는 쪽 ";
+            for (size_t k = 0; k < piece.failedPages.size(); ++k)
+                text += (k ? ", " : "") + std::to_string(piece.failedPages[k]) + "쪽";
+        }
+        if (allWell)
+            text += "\n열리지 않는 곡이나 쪽은 없습니다.";
+        if (check.slowestPage > 0) {
+            const long ms = std::lround(check.slowestMilliseconds);
+            text += "\n가장 느린 넘김: " + check.slowestPiece + " " + std::to_string(check.slowestPage) + "쪽, " +
+                (ms < 1 ? std::string("1 ms 미만") : std::to_string(ms) + " ms");
+        }
+        return text;
+    }
     std::string text = "악보의 " + std::to_string(check.pagesChecked) + "쪽을 모두 열어 보았습니다.\n";
     if (check.failedPages.empty()) {
         text += "열리지 않는 쪽은 없습니다.";
@@ -70,6 +100,28 @@ std::string CheckText(const PageCheckReport& check)
             (ms < 1 ? std::string("1 ms 미만") : std::to_string(ms) + " ms");
     }
     return text;
+}
+
+// Why a concert programme file was not read.
+std::string ProgrammeProblemText(Setlist::Problem problem)
+{
+    switch (problem) {
+    case Setlist::Problem::NotAFile:
+        return "연주 순서 파일이 보통 파일이 아니어서 열 수 없습니다.";
+    case Setlist::Problem::Unreadable:
+        return "연주 순서 파일이 없거나 읽을 권한이 없습니다.";
+    case Setlist::Problem::TooLarge:
+        return "연주 순서 파일이 너무 큽니다. " + std::to_string(kSetlistMaxBytes / 1024) + " KB까지 읽습니다.";
+    case Setlist::Problem::NotText:
+        return "연주 순서 파일이 UTF-8 글자 파일이 아닙니다.";
+    case Setlist::Problem::TooManyPieces:
+        return "연주 순서 파일에 곡이 너무 많습니다. " + std::to_string(kSetlistMaxPieces) + "곡까지 읽습니다.";
+    case Setlist::Problem::NoPieces:
+        return "연주 순서 파일에 악보가 하나도 적혀 있지 않습니다.";
+    case Setlist::Problem::None:
+        break;
+    }
+    return "연주 순서 파일을 읽을 수 없습니다.";
 }
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
@@ -134,6 +186,11 @@ std::string MessageText(const Effect& effect)
         return "악보 파일이 없습니다.\n" + effect.detail;
     case MessageKind::NoScoreInFolder:
         return "이 폴더에는 악보 파일이 없습니다.\n" + effect.detail;
+    case MessageKind::ProgrammeRefused:
+        return ProgrammeProblemText(effect.programmeProblem) + "\n" + effect.detail;
+    case MessageKind::PieceFailed:
+        return "연주 순서 파일 " + ExtractFileName(effect.file) + "의 " + std::to_string(effect.page) +
+            "번째 줄에 적힌 악보를 열 수 없어 건너뜁니다.\n" + effect.detail;
     case MessageKind::Error:
         return ErrorText(effect);
     }

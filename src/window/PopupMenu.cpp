@@ -13,7 +13,7 @@ MenuRow Separator(int depth) { return {depth, true, Command::OpenScore, ""}; }
 bool IsSubmenu(Command command)
 {
     return command == Command::DisplayModes || command == Command::SinglePage || command == Command::Options ||
-        command == Command::Help;
+        command == Command::Programme || command == Command::Help;
 }
 
 }   // namespace
@@ -23,6 +23,7 @@ const std::vector<MenuRow>& MenuRows()
     static const std::vector<MenuRow> rows = {
         Item(0, Command::OpenScore, "파일 열기"),
         Item(0, Command::GoToPage, "페이지로 이동"),
+        Item(0, Command::Programme, "연주 순서"),
         Item(0, Command::DisplayModes, "표시 방법"),
         Item(1, Command::SinglePage, "한 페이지 표시"),
         Item(2, Command::TurnedCW, "눕혀 보기 (CW)"),
@@ -43,6 +44,7 @@ const std::vector<MenuRow>& MenuRows()
         Item(1, Command::PedalKeys, "페달과 키 설정"),
         Item(1, Command::ResumeScores, "마지막으로 본 페이지에서 열기"),
         Item(1, Command::NightMode, "야간 모드"),
+        Item(1, Command::MarginCrop, "여백 자르기"),
         Item(1, Command::ConcertCheck, "연주 전 점검"),
         Separator(0),
         Item(0, Command::ImageResizing, "이미지 크기 조정"),
@@ -126,6 +128,28 @@ void PopupMenu::show(const MenuState& state)
         action->setEnabled(state[i].enabled);
     }
 }
+
+void PopupMenu::showPieces(const std::vector<std::string>& names, int current, std::function<void(int)> picked)
+{
+    if (names == pieces_ && current == currentPiece_)
+        return;
+    pieces_ = names;
+    currentPiece_ = current;
+    QMenu* sub = action(Command::Programme)->menu();
+    sub->clear();
+    for (size_t i = 0; i < names.size(); ++i) {
+        QAction* item = sub->addAction(QString::number(i + 1) + QStringLiteral(". ") + QString::fromUtf8(names[i]));
+        const int index = static_cast<int>(i);
+        item->setCheckable(index == current);
+        item->setChecked(index == current);
+        QObject::connect(item, &QAction::triggered, item, [this, index, picked] {
+            if (reachable(Command::Programme))
+                picked(index);
+        });
+    }
+}
+
+QList<QAction*> PopupMenu::pieceActions() const { return action(Command::Programme)->menu()->actions(); }
 
 bool PopupMenu::reachable(Command command) const
 {

@@ -6,10 +6,12 @@
 #include "viewer/Bindings.h"
 
 #include <QKeySequence>
+#include <QList>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -44,6 +46,10 @@ public:
     PopupMenu& operator=(const PopupMenu&) = delete;
 
     void show(const MenuState& state);   // check marks and enabled states as given
+    // The programme's submenu: one item a piece ("2. Sonata"), the piece on show checked; picked
+    // runs with the piece's index. Only rebuilt when the names or the piece on show change.
+    void showPieces(const std::vector<std::string>& names, int current, std::function<void(int)> picked);
+    QList<QAction*> pieceActions() const;
     QMenu* menu() const { return root_.get(); }
     QAction* action(Command command) const { return actions_[static_cast<size_t>(command)]; }
     const MenuState& state() const { return state_; }
@@ -54,4 +60,6 @@ private:
     std::array<QAction*, kCommandCount> actions_{};
     std::array<int, kCommandCount> parent_{};   // index of the submenu item above, -1 at the top
     MenuState state_{};
+    std::vector<std::string> pieces_;
+    int currentPiece_ = -1;
 };

@@ -289,7 +289,7 @@ TEST(CommandBindings, MenuKeys)
         {Command::WarningBeep, "Ctrl+W"},    {Command::Music, "Ctrl+P"},        {Command::WindowNormal, "Ctrl+N"},
         {Command::WindowMaximised, "Ctrl+M"}, {Command::WindowMinimised, "Ctrl+S"}, {Command::Manual, "F1"},
         {Command::MakerInfo, "F2"},          {Command::About, "F3"},            {Command::Exit, "Ctrl+X"},
-        {Command::GoToPage, "Ctrl+G"},       {Command::NightMode, "Ctrl+I"},
+        {Command::GoToPage, "Ctrl+G"},       {Command::NightMode, "Ctrl+I"},      {Command::MarginCrop, "Ctrl+E"},
         {Command::FullScreen, "F11"},
     };
     ASSERT_EQ(CommandBindings().size(), std::size(cases));

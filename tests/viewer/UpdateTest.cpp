@@ -156,7 +156,7 @@ namespace {
 TEST_F(UpdateTest, DesignedMenuStates)
 {
     Start();
-    const Command disabled[] = {Command::DisplayModes, Command::GoToPage, Command::ConcertCheck, Command::AutoScale, Command::SegnoCoda,
+    const Command disabled[] = {Command::DisplayModes, Command::GoToPage, Command::Programme, Command::ConcertCheck, Command::AutoScale, Command::SegnoCoda,
                                 Command::ImageResizing, Command::Music,        Command::WindowNormal,
                                 Command::WindowMaximised, Command::WindowMinimised};
     const Command checked[] = {Command::TwoPages, Command::CaptionBar, Command::ResumeScores};

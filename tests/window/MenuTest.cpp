@@ -24,6 +24,7 @@ struct Row {
 const Row kMenu[] = {
     {0, "파일 열기", "Ctrl+F", true, false, true},
     {0, "페이지로 이동", "Ctrl+G", false, false, true},
+    {0, "연주 순서", "", false, false, false},
     {0, "표시 방법", "", false, false, true},
     {1, "한 페이지 표시", "", true, false, true},
     {2, "눕혀 보기 (CW)", "Ins", true, false, true},
@@ -44,6 +45,7 @@ const Row kMenu[] = {
     {1, "페달과 키 설정", "", true, false, true},
     {1, "마지막으로 본 페이지에서 열기", "", true, true, true},
     {1, "야간 모드", "Ctrl+I", true, false, true},
+    {1, "여백 자르기", "Ctrl+E", true, false, true},
     {1, "연주 전 점검", "", false, false, true},
     {0, "-", "", true, false, true},
     {0, "이미지 크기 조정", "", false, false, true},

@@ -51,3 +51,42 @@ TEST_F(WindowTest, NightModePaintsInvertedPagesOnBlack)
     EXPECT_EQ(QColor(day.pixel(left + 20, top + 15)), QColor(page.Red, page.Green, page.Blue));
     EXPECT_EQ(QColor(day.pixel(17, 300)), QColor(Qt::white));
 }
+
+// A concert programme named on the command line: its pieces in the title and in their submenu, the
+// page keys going on to the next piece, a missing piece reported once with its line; the open
+// dialog offers programme files.
+TEST_F(WindowTest, ProgrammeFromTheCommandLine)
+{
+    MakeScore("Prelude", 1, 40, 30, "one");
+    MakeScore("Fugue", 2, 40, 30, "two");
+    const std::string file = ScoresDir() + "Recital.setlist";
+    WriteText(file, "# Recital\none/Prelude.BMP\nmissing/Toccata.BMP\ntwo/Fugue.BMP\n");
+    Start(file);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(window->windowTitle().toStdString(), "폴리반(Folivant)...Prelude — 1/3");
+    EXPECT_TRUE(window->menu().action(Command::Programme)->isEnabled());
+    const QList<QAction*> pieces = window->menu().pieceActions();
+    ASSERT_EQ(pieces.size(), 3);
+    EXPECT_EQ(pieces[2]->text().toStdString(), "3. Fugue");
+    EXPECT_TRUE(pieces[0]->isChecked());
+
+    QTest::keyClick(window.get(), Qt::Key_PageDown);
+    EXPECT_EQ(Header(Slot::Left), "End Page");
+    QTest::keyClick(window.get(), Qt::Key_PageDown);
+    EXPECT_EQ(window->windowTitle().toStdString(), "폴리반(Folivant)...Fugue — 3/3");
+    EXPECT_EQ(PageIn(Painted(Slot::Left)), 1);
+    EXPECT_EQ(PageIn(Painted(Slot::Right)), 2);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_NE(services.boxes[0].text.find("Recital.setlist의 3번째 줄"), std::string::npos) << services.boxes[0].text;
+    EXPECT_NE(services.boxes[0].text.find("missing/Toccata.BMP"), std::string::npos);
+    EXPECT_TRUE(window->menu().pieceActions()[2]->isChecked());
+
+    window->menu().pieceActions()[0]->trigger();
+    EXPECT_EQ(window->windowTitle().toStdString(), "폴리반(Folivant)...Prelude — 1/3");
+    EXPECT_EQ(services.boxes.size(), 1u);
+
+    Choose(Command::OpenScore);
+    ASSERT_FALSE(services.fileRequests.empty());
+    EXPECT_NE(services.fileRequests.back().filter.find("*.setlist"), std::string::npos);
+}
