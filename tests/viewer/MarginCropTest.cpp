@@ -3,8 +3,11 @@
 // ahead; off, the pages exactly as without it.
 #include "viewer/ModelFixture.h"
 
+#include "viewer/OverlayFit.h"
 #include "viewer/PageCrop.h"
 #include "viewer/PagePreparer.h"
+
+#include <tuple>
 
 namespace {
 
@@ -79,6 +82,31 @@ TEST(PageCropTest, ContentBoxIgnoresSpecksAndDarkBorders)
     ASSERT_EQ(std::make_pair(cut.Width(), cut.Height()), std::make_pair(200, 260));
     EXPECT_EQ(cut.PixelColor(0, 0).Red, 30);    // the block's top-left corner
     EXPECT_EQ(cut.PixelColor(199, 110).Red, 0); // the note at the right edge
+}
+
+TEST(PageCropTest, APageReachingBeyondTheScoresBoxKeepsItsNotes)
+{
+    const Rect scoreBox = WithMargin(FindContentBox(ScannedPage(Border::None)), kW, kH);
+    ASSERT_EQ(scoreBox, (Rect{90, 110, 220, 280}));
+    // Within the score's box: cut to it. Notes lower down (120 to 460): the box grows to hold them.
+    EXPECT_EQ(PageCropBox(ScannedPage(Border::Left), scoreBox), scoreBox);
+    EXPECT_EQ(PageCropBox(ScannedPage(Border::None, 200), scoreBox), (Rect{90, 110, 220, 360}));
+    EXPECT_EQ(PageCropBox(ScannedPage(Border::None), Rect{}).width, 0);
+
+    // The same part of the page as fractions, for a page drawn from its document; cut to the page.
+    const PageRenderRequest part = DocumentPart(2, Rect{100, 50, 200, 400}, kW, kH);
+    EXPECT_EQ(part.page, 2);
+    EXPECT_DOUBLE_EQ(part.left, 0.25);
+    EXPECT_DOUBLE_EQ(part.top, 0.1);
+    EXPECT_DOUBLE_EQ(part.right, 0.75);
+    EXPECT_DOUBLE_EQ(part.bottom, 0.9);
+    const PageRenderRequest cut = DocumentPart(0, Rect{-10, 250, 500, 400}, kW, kH);
+    EXPECT_DOUBLE_EQ(cut.left, 0.0);
+    EXPECT_DOUBLE_EQ(cut.right, 1.0);
+    EXPECT_DOUBLE_EQ(cut.top, 0.5);
+    EXPECT_DOUBLE_EQ(cut.bottom, 1.0);
+    const PageRenderRequest whole = DocumentPart(0, Rect{}, kW, kH);
+    EXPECT_EQ(std::make_tuple(whole.left, whole.top, whole.right, whole.bottom), std::make_tuple(0.0, 0.0, 1.0, 1.0));
 }
 
 class MarginCropTest : public ModelTest {

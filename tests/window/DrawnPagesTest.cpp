@@ -6,12 +6,14 @@
 #include "support/EngravedPdf.h"
 #include "support/ScoreFiles.h"
 #include "viewer/OverlayFit.h"
+#include "viewer/PageCrop.h"
 #include "viewer/PageFiles.h"
 
 #include <QTransform>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <poppler-qt6.h>
 
@@ -33,6 +35,23 @@ QImage DirectRender(const std::string& pdf, int index, int width, int height, in
                        .convertToFormat(QImage::Format_RGB888);
     // On screen y grows downwards: a positive angle turns clockwise.
     return turns == 0 ? image : image.transformed(QTransform().rotate(-90.0 * turns));
+}
+
+// Poppler's own drawing of the part of a page (fractions of its width and height) stretched over
+// width x height.
+QImage DirectRenderPart(const std::string& pdf, const PageRenderRequest& part, int width, int height)
+{
+    const std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(QString::fromStdString(pdf));
+    doc->setPaperColor(Qt::white);
+    doc->setRenderHint(Poppler::Document::Antialiasing);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing);
+    const std::unique_ptr<Poppler::Page> page = doc->page(part.page);
+    const QSizeF points = page->pageSizeF();
+    const double xres = width * 72.0 / (points.width() * (part.right - part.left));
+    const double yres = height * 72.0 / (points.height() * (part.bottom - part.top));
+    const int x = static_cast<int>(std::lround(part.left * points.width() * xres / 72.0));
+    const int y = static_cast<int>(std::lround(part.top * points.height() * yres / 72.0));
+    return page->renderToImage(xres, yres, x, y, width, height).convertToFormat(QImage::Format_RGB888);
 }
 
 // The largest difference of any channel between the image and the bitmap's pixels from (left, top);
@@ -163,6 +182,22 @@ TEST_F(DrawnPagesTest, FittedPdfPagesAreThePdfDrawnAtTheirSize)
         EXPECT_LE(Difference(shown, place.left, place.top, DirectRender(pdf, 0, place.width, place.height), true),
                   kTolerance);
         EXPECT_TRUE(PlainAround(shown, place, 0));
+    }
+
+    // Margin crop: the part of the page the crop keeps, drawn over the whole overlay.
+    Choose(Command::NightMode);
+    Choose(Command::KeepProportions);
+    Choose(Command::MarginCrop);
+    {
+        Rect scoreBox;
+        for (int k = 0; k < 3; ++k)
+            scoreBox = UnionBox(scoreBox, FindContentBox(LoadPageFile(viewer->PagePath(k))));
+        const Bitmap page = LoadPageFile(viewer->PagePath(0));
+        const Rect crop = PageCropBox(page, WithMargin(scoreBox, page.Width(), page.Height()));
+        ASSERT_LT(crop.width, page.Width() * 9 / 10);
+        const PageRenderRequest part = DocumentPart(0, crop, page.Width(), page.Height());
+        const Bitmap shown = Overlay(Slot::Left);
+        EXPECT_LE(Difference(shown, 0, 0, DirectRenderPart(pdf, part, shown.Width(), shown.Height())), kTolerance);
     }
 }
 
