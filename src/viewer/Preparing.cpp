@@ -175,21 +175,28 @@ void ViewerCore::CheckScorePages(PageCheckReport& report)
     // The slot a page key shows a page in first, and the turns it gives it there.
     const Slot slot = mode_ == DisplayMode::TwoPages || mode_ == DisplayMode::Left ? Slot::Left : Slot::Right;
     const int turns = slot == Slot::Left ? 0 : RightSlotTurns(*this);
-    // Page 1 is always shown, as Home shows it; later pages up to the first gap, as Page Down finds them.
-    int total = 1;
-    while (PageExists(PagePath(total)))
-        ++total;
-
-    report.pagesChecked = total;
-    report.failedPages.clear();
     const std::unique_ptr<ProgressWindow> progress =
         options_.progress ? options_.progress(ProgressJob::CheckingPages, false) : nullptr;
+    // Page 1 is always shown, as Home shows it; later pages up to the first gap, as Page Down finds
+    // them. Pages of an imported score still being made are checked as each arrives.
+    int total = 1;
+    if (incoming_)
+        total = std::max(1, pageCount_);
+    else
+        while (PageExists(PagePath(total)))
+            ++total;
+
+    report.failedPages.clear();
     // Storage of its own, so the turn the view keeps and the pages made ahead are left alone; one
     // page is held at a time.
     TurnScratch turn;
     for (int k = 0; k < total; ++k) {
         if (progress)
             progress->Step(k, total);
+        if (k > 0 && incoming_ && !PageExists(PagePath(k))) {
+            total = k;   // the score ends before a page that could not be made
+            break;
+        }
         PreparedPage made;
         const auto start = std::chrono::steady_clock::now();
         try {
@@ -209,6 +216,7 @@ void ViewerCore::CheckScorePages(PageCheckReport& report)
     }
     if (progress)
         progress->Step(total, total);
+    report.pagesChecked = total;
 }
 
 void ViewerCore::CheckPages()

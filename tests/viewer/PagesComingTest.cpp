@@ -3,6 +3,7 @@
 // only when the viewer waits for them, so every page key that needs one asks for it.
 #include "viewer/ModelFixture.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -166,4 +167,30 @@ TEST_F(PagesComingTest, AnotherOpeningGivesUpThePagesStillComing)
     for (int k = 0; k < 6; ++k)
         EXPECT_TRUE(fs::exists(Work() + "WALTZ" + (k ? std::to_string(k) : std::string()) + ".BMP")) << k;
     EXPECT_TRUE(errors.empty());
+}
+
+// The pre-concert check goes through every page of the score, each still to come made for it, and
+// ends before a later page that cannot be made, which is said once.
+TEST_F(PagesComingTest, ThePreConcertCheckTakesEveryPageAsItComes)
+{
+    importer.pages = 7;
+    importer.early = 2;
+    for (int failLater : {0, 6}) {
+        SCOPED_TRACE(failLater);
+        importer.failLater = failLater;
+        Start();
+        Open(ScoresDir() + "Etude.pdf");
+        ClearRecords();
+        Apply(viewer->CheckPages());
+        const Effect* report = nullptr;
+        for (const Effect& e : effects)
+            if (e.kind == Effect::Kind::Message && e.message == MessageKind::PagesChecked)
+                report = &e;
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report->check.pagesChecked, failLater ? failLater - 1 : 7);
+        EXPECT_TRUE(report->check.failedPages.empty());
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), MessageKind::ImportFailed), failLater ? 1 : 0);
+        EXPECT_EQ(Page(Slot::Left), 1);   // nothing on show changes
+        Stop();
+    }
 }
