@@ -9,7 +9,11 @@
 // of 300 dpi 1-bit scans (CCITT G4). "first" opens with an empty page cache, "cached" opens the
 // same file again; each is the median of --runs opens.
 //
-//   folivant_import_bench [--runs N]
+// Sharpness (sharpness_bench.cpp): a fitted PDF page against Poppler's own drawing at its size.
+//
+//   folivant_import_bench [--runs N] [--client WIDTHxHEIGHT] [--keep-ratio]
+#include "ImportParts.h"
+
 #include "import/ScoreImport.h"
 #include "viewer/Viewer.h"
 #include "window/ScoreImports.h"
@@ -199,11 +203,18 @@ int OpenPart(const std::string& root, int runs)
 int main(int argc, char** argv)
 {
     int runs = 5;
+    int clientWidth = 1920, clientHeight = 1080;
+    bool keepRatio = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--client") == 0 && i + 1 < argc &&
+                   std::sscanf(argv[i + 1], "%dx%d", &clientWidth, &clientHeight) == 2) {
+            ++i;
+        } else if (std::strcmp(argv[i], "--keep-ratio") == 0) {
+            keepRatio = true;
         } else {
-            std::fprintf(stderr, "usage: folivant_import_bench [--runs N]\n");
+            std::fprintf(stderr, "usage: folivant_import_bench [--runs N] [--client WIDTHxHEIGHT] [--keep-ratio]\n");
             return 2;
         }
     }
@@ -217,9 +228,11 @@ int main(int argc, char** argv)
     const std::string root = pattern;
     fs::create_directories(root + "/scores");
     fs::create_directories(root + "/home/Work");
-    const int code = OpenPart(root, runs);
+    const int open = OpenPart(root, runs);
     std::error_code error;
     fs::remove_all(root, error);
     WaitForImportThreads(std::chrono::seconds(5));
-    return code;
+    std::printf("\n");
+    const int sharp = SharpnessPart(clientWidth, clientHeight, keepRatio);
+    return open != 0 ? open : sharp;
 }

@@ -8,15 +8,15 @@
 //   Laplacian var      the variance of the grey level's 4-neighbour Laplacian
 //   mid-grey of ink    of the pixels darker than 224, the share between 64 and 191
 // and the ratios of the first two to the direct drawing's. Goal: gradient >= 95 %, Laplacian
-// variance >= 80 % of the direct drawing's. The exit status is 0 when the drawn pages meet it.
-//
-//   folivant_sharpness_bench [--client WIDTHxHEIGHT] [--keep-ratio]
+// variance >= 80 % of the direct drawing's. The part's status is 0 when the drawn pages meet it.
+// Run by folivant_import_bench after its launch part.
+#include "ImportParts.h"
+
 #include "import/ScoreImport.h"
 #include "support/EngravedPdf.h"
 #include "viewer/OverlayFit.h"
 #include "viewer/PagePreparer.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QTransform>
 #include <poppler-qt6.h>
@@ -121,24 +121,8 @@ void Row(const char* mode, const char* path, const Sharpness& s, const Sharpness
 
 }   // namespace
 
-int main(int argc, char** argv)
+int SharpnessPart(int clientWidth, int clientHeight, bool keepRatio)
 {
-    int clientWidth = 1920, clientHeight = 1080;
-    bool keepRatio = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--client") == 0 && i + 1 < argc &&
-            std::sscanf(argv[i + 1], "%dx%d", &clientWidth, &clientHeight) == 2) {
-            ++i;
-        } else if (std::strcmp(argv[i], "--keep-ratio") == 0) {
-            keepRatio = true;
-        } else {
-            std::fprintf(stderr, "usage: folivant_sharpness_bench [--client WIDTHxHEIGHT] [--keep-ratio]\n");
-            return 2;
-        }
-    }
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-
     const fs::path dir = fs::temp_directory_path() / ("folivant-sharpness-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string pdf = (dir / "Sonata.pdf").string();

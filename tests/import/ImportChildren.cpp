@@ -187,14 +187,12 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
     return run;
 }
 
-bool WaitForEntry(const std::string& folder, const std::string& prefix, int limitMs)
+bool WaitUntil(const std::function<bool()>& ready, int limitMs)
 {
     const Clock::time_point start = Clock::now();
     while (Since(start) * 1000 < limitMs) {
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-            if (entry.path().filename().string().rfind(prefix, 0) == 0)
-                return true;
+        if (ready())
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;

@@ -65,5 +65,5 @@ ToolRun RunTool(const std::vector<std::string>& args, int limitSeconds, int sign
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, int limitSeconds,
                    int signalAfterMs = 0, int signal = SIGTERM, const Readiness& ready = WorkThreadStarted);
 
-// Waits until folder holds an entry whose name starts with prefix; false when the time ran out.
-bool WaitForEntry(const std::string& folder, const std::string& prefix, int limitMs);
+// Waits until ready() is true, asking every few milliseconds; false when the time ran out.
+bool WaitUntil(const std::function<bool()>& ready, int limitMs);

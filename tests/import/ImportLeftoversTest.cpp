@@ -27,6 +27,20 @@ int StagingFolders(const std::string& folder)
     return count;
 }
 
+// Whether a hidden folder of the import's own (not the person's ".folivant-import-mine") holds its
+// mark in full: killed before that, the folder is no import's as far as a later run can tell.
+bool MarkedStagingFolder(const std::string& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code error;
+        if (name.rfind(".folivant-import-", 0) == 0 && name != ".folivant-import-mine" &&
+            fs::file_size(entry.path() / ".folivant-mark", error) > 0 && !error)
+            return true;
+    }
+    return false;
+}
+
 }   // namespace
 
 TEST(ImportLeftovers, TheNextWindowRemovesWhatAKilledImportLeft)
@@ -56,7 +70,7 @@ TEST(ImportLeftovers, TheNextWindowRemovesWhatAKilledImportLeft)
     const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
     ::close(fds[0]);
     const std::string folder(buffer, n > 0 ? size_t(n) : 0);
-    const bool staged = !folder.empty() && WaitForEntry(folder, ".folivant-import-", 20000);
+    const bool staged = !folder.empty() && WaitUntil([&] { return MarkedStagingFolder(folder); }, 20000);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     ASSERT_TRUE(staged) << "the import made no hidden folder in " << folder;
@@ -79,7 +93,7 @@ TEST(ImportLeftovers, TheNextFolivantBmpRunRemovesWhatAKilledOneLeft)
 
     // Killed once its hidden folder is there, besides the person's.
     const ToolRun killed = RunTool({"import", "--dpi", "72", scores.File("Slow.pdf"), out.Str()}, 60, 1, SIGKILL,
-                                   [&out](pid_t) { return StagingFolders(out.Str()) == 2; });
+                                   [&out](pid_t) { return MarkedStagingFolder(out.Str()); });
     EXPECT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
     ASSERT_EQ(StagingFolders(out.Str()), 2) << "the killed import left no hidden folder";
 
