@@ -154,6 +154,8 @@ bool OpenOnce(const std::string& file, int pages, const std::string& home, const
     return shown;
 }
 
+}   // namespace
+
 int OpenPart(const std::string& root, int runs)
 {
     struct Score {
@@ -197,8 +199,6 @@ int OpenPart(const std::string& root, int runs)
         std::fprintf(stderr, "%d opens did not show pages 1 and 2\n", failures);
     return failures ? 1 : 0;
 }
-
-}   // namespace
 
 int main(int argc, char** argv)
 {
