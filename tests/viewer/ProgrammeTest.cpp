@@ -266,12 +266,16 @@ TEST_F(ProgrammeTest, PiecesThatCannotOpenAreSkipped)
     ASSERT_EQ(::mkfifo((ScoresDir() + "PIPE.BMP").c_str(), 0600), 0);
     WriteFileBytes(ScoresDir() + "BROKEN.BMP", {'B', 'M', 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0, 54, 0, 0, 0});
     const std::string file = ScoresDir() + "Hostile.setlist";
-    WriteText(file, "a/FIRST.BMP\nHostile.setlist\nPIPE.BMP\nempty\nBROKEN.BMP\nb/LAST.BMP\n");
+    WriteText(file, "a/FIRST.BMP\nPIPE.BMP\nHostile.setlist\nempty\nBROKEN.BMP\nb/LAST.BMP\n");
+    // With pages made ahead: the piece after the first one shown is a FIFO, and the broken piece
+    // comes right after the first further below.
+    prepare = true;
     for (DisplayMode mode : {DisplayMode::TwoPages, DisplayMode::Centre}) {
         SCOPED_TRACE(ModeName(mode));
         Start(file);
         Mode(mode);
         EXPECT_EQ(PieceTitle(), "FIRST — 1/6");
+        viewer->Preparer()->WaitIdle();   // the FIFO is not waited on
         Press(PageAction::NextPage);
         Press(PageAction::NextPage);
         EXPECT_EQ(PieceTitle(), "LAST — 6/6");
@@ -295,6 +299,7 @@ TEST_F(ProgrammeTest, PiecesThatCannotOpenAreSkipped)
     WriteText(file, "a/FIRST.BMP\nBROKEN.BMP\n");
     Start(file);
     Mode(DisplayMode::TwoPages);   // the settings remember the last mode above
+    viewer->Preparer()->WaitIdle();
     Press(PageAction::NextPage);
     Press(PageAction::NextPage);
     EXPECT_EQ(PieceTitle(), "FIRST — 1/2");
