@@ -95,6 +95,77 @@ bool ViewerCore::TakePrepared(Slot slot, int k, const std::string& path, int tur
     return true;
 }
 
+std::vector<PageRecipe> ViewerCore::NextPieceRecipes(int piece) const
+{
+    std::vector<PageRecipe> recipes;
+    // A BMP piece named by its page 1 is read where it lies, page by page as its opening will
+    // show them. Other pieces open as they always do: a folder is looked into only when it opens,
+    // an import makes its pages then, and the margin crop's box is found from the work copies.
+    if (piece < 0 || piece >= static_cast<int>(programme_.size()) || settings_.marginCrop)
+        return recipes;
+    const std::string& score = programme_[static_cast<size_t>(piece)].path;
+    if (score.size() <= 4 || LowerCaseAscii(score.substr(score.size() - 4)) != ".bmp" ||
+        (options_.importer && options_.importer->Imports(score)))
+        return recipes;
+    const auto add = [&](Slot slot, int k, int turns) {
+        PageRecipe recipe = RecipeFor(*this, slot, k, k == 0 ? score : NumberedPagePath(CutLastFour(score), k), turns);
+        // The piece on show may be drawn by its document; this one is a BMP score.
+        recipe.renderer = nullptr;
+        recipe.documentPage = -1;
+        recipes.push_back(std::move(recipe));
+    };
+    // As the opening presents them: page 1 in the mode's slot, turned as the mode turns; page 2
+    // beside it in two pages.
+    add(ShowsLeftSlot(mode_) ? Slot::Left : Slot::Right, 0, ModeTurns(mode_));
+    if (mode_ == DisplayMode::TwoPages)
+        add(Slot::Right, 1, 0);
+    return recipes;
+}
+
+void ViewerCore::TakeNextPiece(int piece)
+{
+    ahead_.clear();
+    if (!preparer_)
+        return;
+    const std::vector<PageRecipe> recipes = NextPieceRecipes(piece);
+    for (size_t k = 0; k < recipes.size(); ++k) {
+        AheadPage ahead;
+        ahead.index = static_cast<int>(k);
+        // Stamped before the take, which finds the page only if its file is still the one it was
+        // made from.
+        if (StampPageFile(recipes[k].path, ahead.stamp, &names_) && preparer_->Take(recipes[k], ahead.page))
+            ahead_.push_back(std::move(ahead));
+    }
+}
+
+bool ViewerCore::TakeNextPiecePage(Slot slot, int k, int turns, PreparedPage& ready)
+{
+    const auto found = std::find_if(ahead_.begin(), ahead_.end(), [k](const AheadPage& a) { return a.index == k; });
+    if (found == ahead_.end())
+        return false;
+    // Used only as this slot would make it now, from a score file unchanged since it was made, and
+    // only once its work copy is there: the copy was made from that very file.
+    const PageRecipe& made = found->page.recipe;
+    FileStamp source, copy;
+    if (!(made == RecipeFor(*this, slot, k, made.path, turns) && StampPageFile(made.path, source, &names_) &&
+          source == found->stamp && StampPageFile(loading_, copy, &names_) && copy.size == source.size))
+        return false;
+    ready = std::move(found->page);
+    ahead_.erase(found);
+    SetPage(slot, std::move(ready.page));
+    return true;
+}
+
+void ViewerCore::DropNextPiece()
+{
+    // Freed off the window's thread, as pages leaving a slot are.
+    for (AheadPage& ahead : ahead_) {
+        preparer_->Recycle(std::move(ahead.page.page));
+        preparer_->Recycle(std::move(ahead.page.overlay));
+    }
+    ahead_.clear();
+}
+
 void ViewerCore::DropPrepared()
 {
     if (preparer_)
@@ -163,6 +234,11 @@ void ViewerCore::PrepareNeighbours()
             if (n >= 1)
                 add(single, n - 1);
     }
+    // On the piece's last spread Page Down opens the next piece of the programme: its first spread
+    // is made too, after the pages of the piece on show.
+    if (piece_ >= 0 && (endShown_ || pageIndex_ + (twoPages ? 2 : 1) >= pageCount_))
+        for (PageRecipe& recipe : NextPieceRecipes(piece_ + 1))
+            recipes.push_back(std::move(recipe));
     if (recipes == wanted_)
         return;
     wanted_ = recipes;

@@ -96,6 +96,9 @@ bool ViewerCore::OpenPieceFrom(int i, int direction, Landing landing)
                 openingPiece_ = true;
                 resumePage_ = landing == Landing::Resume;
                 openedFile_.clear();
+                // Page Down into the next piece: its first spread may have been made ahead.
+                if (landing == Landing::First && direction > 0)
+                    TakeNextPiece(j);
                 ScoreFileChosen(score);
                 opened = scoreLoaded_ && openedFile_ == *score && firstPageFile_ == workBase_ + ".BMP";
             }
@@ -104,6 +107,7 @@ bool ViewerCore::OpenPieceFrom(int i, int direction, Landing landing)
         }
         openingPiece_ = false;
         resumePage_ = true;
+        DropNextPiece();
         if (opened) {
             piece_ = j;
             title_ = std::string(kMainCaption) + "..." + piece.name + " — " + std::to_string(j + 1) + "/" +

@@ -342,7 +342,8 @@ void ViewerCore::PresentPage(Slot slot, int k, const std::string& path, const Pr
     labelAt(LabelAt::BeforeLoad);
     PreparedPage ready;
     loading_ = path;
-    const bool prepared = how.mayTakePrepared && TakePrepared(slot, k, path, how.turns, ready);
+    const bool prepared = (how.mayTakePrepared && TakePrepared(slot, k, path, how.turns, ready)) ||
+        TakeNextPiecePage(slot, k, how.turns, ready);
     PageRenderRequest part = ready.part;
     if (!prepared) {
         EnsureCropBox();

@@ -186,6 +186,13 @@ public:
     void PrepareNeighbours();
     bool TakePrepared(Slot slot, int k, const std::string& path, int turns, PreparedPage& ready);
     void DropPrepared();
+    // The next piece's first spread, made ahead from the score's own folder while the last spread of
+    // the piece on show is read: its recipes (none when it cannot be made ahead), the pages taken
+    // from the preparer just before the piece opens, one of them given to the opening's slot.
+    std::vector<PageRecipe> NextPieceRecipes(int piece) const;
+    void TakeNextPiece(int piece);
+    bool TakeNextPiecePage(Slot slot, int k, int turns, PreparedPage& ready);
+    void DropNextPiece();   // what the opening did not show
     // Margin crop: the open score's content box, found once for the score when the crop is on; what
     // pages are cut to (empty with the crop off or before the box is found).
     void EnsureCropBox();
@@ -289,6 +296,14 @@ public:
     std::unique_ptr<PagePreparer> preparer_;
     std::string preparedFor_;
     std::vector<PageRecipe> wanted_;
+    // A piece's first pages taken for its opening, with the stamp their files had when taken: used
+    // only while the opening runs, and only if the files still have it once copied.
+    struct AheadPage {
+        int index = 0;
+        FileStamp stamp;
+        PreparedPage page;
+    };
+    std::vector<AheadPage> ahead_;
 
     void ToolChanged() { ++tool_.version; }
 

@@ -165,6 +165,63 @@ TEST_F(ProgrammeTest, PageKeysCrossThePiecesBorders)
         }
 }
 
+// On a piece's last spread the next piece's first spread is made ahead from its own folder, and
+// Page Down into it shows those pages; a page file saved over after that is read afresh.
+TEST_F(ProgrammeTest, NextPiecesFirstSpreadIsMadeAhead)
+{
+    struct Case {
+        DisplayMode mode;
+        bool scaled;
+    };
+    for (const Case c : {Case{DisplayMode::Right, true}, Case{DisplayMode::TwoPages, false}}) {
+        SCOPED_TRACE(std::string(ModeName(c.mode)) + (c.scaled ? " scaled" : ""));
+        MakeScore("FIRST", 2, 40, 30, "a");
+        const std::string second = MakeScore("SECOND", 2, 40, 30, "b");
+        const std::string file = ScoresDir() + "Pair.setlist";
+        WriteText(file, "a/FIRST.BMP\nb/SECOND.BMP\n");
+        prepare = true;
+        Start();
+        Open(file);
+        Mode(c.mode);
+        if (c.scaled != viewer->AutoScaleOn())
+            Apply(viewer->ToggleAutoScale());
+        const bool two = c.mode == DisplayMode::TwoPages;
+        const Slot slot = two ? Slot::Left : Slot::Right;
+        const size_t spread = two ? 2 : 1;
+
+        // Round 1 as made ahead; round 2 with page 1 of the next piece saved over after that.
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            while (Header(slot) != "End Page") {
+                viewer->Preparer()->WaitIdle();
+                Press(PageAction::NextPage);
+                ASSERT_EQ(PieceTitle(), "FIRST — 1/2");
+            }
+            viewer->Preparer()->WaitIdle();
+            if (round == 2)
+                WritePage(second, 5);
+            const size_t served = viewer->Preparer()->Served();
+            Press(PageAction::NextPage);
+            EXPECT_EQ(PieceTitle(), "SECOND — 2/2");
+            EXPECT_EQ(Header(slot), "Page #1");
+            EXPECT_EQ(Page(slot), round == 1 ? 1 : 5);
+            if (two) {
+                EXPECT_EQ(Page(Slot::Right), 2);
+            }
+            EXPECT_EQ(viewer->AutoScaleOn(), c.scaled);
+            EXPECT_EQ(viewer->Preparer()->Served(), served + (round == 1 ? spread : spread - 1));
+            // The score's own folder is only read.
+            EXPECT_EQ(std::distance(fs::directory_iterator(ScoresDir() + "b"), fs::directory_iterator()), 2);
+            Press(PageAction::PreviousPage);
+            ASSERT_EQ(PieceTitle(), "FIRST — 1/2");
+        }
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        EXPECT_TRUE(messages.empty());
+        Stop();
+        ClearRecords();
+    }
+}
+
 TEST_F(ProgrammeTest, TwoPagesAndTheMenuOfPieces)
 {
     Start();
@@ -209,12 +266,16 @@ TEST_F(ProgrammeTest, PiecesThatCannotOpenAreSkipped)
     ASSERT_EQ(::mkfifo((ScoresDir() + "PIPE.BMP").c_str(), 0600), 0);
     WriteFileBytes(ScoresDir() + "BROKEN.BMP", {'B', 'M', 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0, 54, 0, 0, 0});
     const std::string file = ScoresDir() + "Hostile.setlist";
-    WriteText(file, "a/FIRST.BMP\nHostile.setlist\nPIPE.BMP\nempty\nBROKEN.BMP\nb/LAST.BMP\n");
+    WriteText(file, "a/FIRST.BMP\nPIPE.BMP\nHostile.setlist\nempty\nBROKEN.BMP\nb/LAST.BMP\n");
+    // With pages made ahead: the piece after the first one shown is a FIFO, and the broken piece
+    // comes right after the first further below.
+    prepare = true;
     for (DisplayMode mode : {DisplayMode::TwoPages, DisplayMode::Centre}) {
         SCOPED_TRACE(ModeName(mode));
         Start(file);
         Mode(mode);
         EXPECT_EQ(PieceTitle(), "FIRST — 1/6");
+        viewer->Preparer()->WaitIdle();   // the FIFO is not waited on
         Press(PageAction::NextPage);
         Press(PageAction::NextPage);
         EXPECT_EQ(PieceTitle(), "LAST — 6/6");
@@ -238,6 +299,7 @@ TEST_F(ProgrammeTest, PiecesThatCannotOpenAreSkipped)
     WriteText(file, "a/FIRST.BMP\nBROKEN.BMP\n");
     Start(file);
     Mode(DisplayMode::TwoPages);   // the settings remember the last mode above
+    viewer->Preparer()->WaitIdle();
     Press(PageAction::NextPage);
     Press(PageAction::NextPage);
     EXPECT_EQ(PieceTitle(), "FIRST — 1/2");
