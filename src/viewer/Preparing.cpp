@@ -178,6 +178,7 @@ void ViewerCore::PrepareNeighbours()
 {
     if (!preparer_ || !scoreLoaded_ || shutDown_)
         return;
+    EnsureCropBox();
     const bool twoPages = mode_ == DisplayMode::TwoPages;
     const Slot single = mode_ == DisplayMode::Left ? Slot::Left : Slot::Right;
     const int turns = RightSlotTurns(*this);

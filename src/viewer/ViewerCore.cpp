@@ -342,11 +342,12 @@ void ViewerCore::PresentPage(Slot slot, int k, const std::string& path, const Pr
     labelAt(LabelAt::BeforeLoad);
     PreparedPage ready;
     loading_ = path;
+    // The crop box first: a page made ahead is taken only if it was cut to it.
+    EnsureCropBox();
     const bool prepared = (how.mayTakePrepared && TakePrepared(slot, k, path, how.turns, ready)) ||
         TakeNextPiecePage(slot, k, how.turns, ready);
     PageRenderRequest part = ready.part;
     if (!prepared) {
-        EnsureCropBox();
         Bitmap loaded = LoadPageFile(path, &names_);
         const Rect crop = PageCropBox(loaded, Crop());
         part = DocumentPart(k, crop, loaded.Width(), loaded.Height());

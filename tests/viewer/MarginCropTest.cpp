@@ -185,6 +185,36 @@ TEST_F(MarginCropTest, FittedNotesAreLargerWithTheCropAndUnchangedWithout)
         EXPECT_TRUE(errors.empty()) << errors.front();
         Stop();
     }
+    // Turned on while the pages on show are also among the pages made ahead (two pages, one page
+    // further: pages 2 and 3 are the neighbours' pages too): both are cut, exactly as pages made at
+    // once are.
+    Bitmap aheadLeft, aheadRight, plainLeft;
+    for (bool preparing : {true, false}) {
+        prepare = preparing;
+        Start();
+        Open(MakeScannedScore());
+        Mode(DisplayMode::TwoPages);
+        if (!viewer->AutoScaleOn())
+            Apply(viewer->ToggleAutoScale());
+        if (preparing) {
+            viewer->Preparer()->WaitIdle();
+            Press(PageAction::NextPage);
+            viewer->Preparer()->WaitIdle();
+            plainLeft = Shown(Slot::Left);
+            Run(Command::MarginCrop);
+            aheadLeft = Shown(Slot::Left);
+            aheadRight = Shown(Slot::Right);
+            EXPECT_FALSE(SamePixels(aheadLeft, plainLeft));
+        } else {
+            ASSERT_TRUE(viewer->Checked(Command::MarginCrop));
+            Press(PageAction::NextPage);
+            EXPECT_TRUE(SamePixels(Shown(Slot::Left), aheadLeft));
+            EXPECT_TRUE(SamePixels(Shown(Slot::Right), aheadRight));
+            Run(Command::MarginCrop);
+        }
+        Stop();
+    }
+
     // Remembered in the settings file.
     Start();
     Run(Command::MarginCrop);
