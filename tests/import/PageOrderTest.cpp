@@ -61,11 +61,12 @@ TEST(ImportTask, PagesCommittedEarlyArriveOneByOne)
     const std::unique_ptr<ImportTask> task = ImportTask::Start({pdf, work.Str(), "ETUDE", options});
     task->Want(5);
     ASSERT_TRUE(task->WaitForPage(5, std::chrono::seconds(60)));
-    // One page at most was under way before the page asked for.
+    // Of the pages before it, only the first spread's (made first, and perhaps under way before the
+    // request came) may be there.
     int before = 0;
     for (int k = 0; k < 5; ++k)
         before += task->PageReady(k);
-    EXPECT_LE(before, 1);
+    EXPECT_LE(before, 2);
     // Nothing outside the hidden folder yet.
     EXPECT_EQ(EntryNames(work.Str()).size(), 1u);
 
