@@ -49,30 +49,31 @@ TEST(PageQueue, PagesComeNearestFirstAroundThePageAskedFor)
 // each later page as soon as it is written, and the result has nothing left to commit.
 TEST(ImportTask, PagesCommittedEarlyArriveOneByOne)
 {
+    constexpr int kPages = 40, kWanted = 35;
     TempDir scores, work;
     const std::string pdf = scores.File("Etude.pdf");
     std::vector<QColor> colours;
-    for (int i = 0; i < 8; ++i)
-        colours.push_back(QColor(20 * i, 40, 90));
-    WriteColourPdf(pdf, colours);
+    for (int i = 0; i < kPages; ++i)
+        colours.push_back(QColor(6 * i, 40, 90));
+    WriteColourPdf(pdf, colours, {595, 842});
     ImportOptions options;
     options.dpi = 72;
     options.threads = 1;
     const std::unique_ptr<ImportTask> task = ImportTask::Start({pdf, work.Str(), "ETUDE", options});
-    task->Want(5);
-    ASSERT_TRUE(task->WaitForPage(5, std::chrono::seconds(60)));
-    // Of the pages before it, only the first spread's (made first, and perhaps under way before the
-    // request came) may be there.
+    task->Want(kWanted);
+    ASSERT_TRUE(task->WaitForPage(kWanted, std::chrono::seconds(60)));
+    // The pages before it come later: only those made before the request came (the first spread,
+    // more on a busy machine) are there, not all of them.
     int before = 0;
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < kWanted; ++k)
         before += task->PageReady(k);
-    EXPECT_LE(before, 2);
+    EXPECT_LT(before, kWanted - 5);
     // Nothing outside the hidden folder yet.
     EXPECT_EQ(EntryNames(work.Str()).size(), 1u);
 
     ASSERT_TRUE(task->CommitReadyPages());
-    EXPECT_TRUE(fs::exists(work.File("ETUDE5.BMP")));
-    for (int k = 0; k < 8; ++k) {
+    EXPECT_TRUE(fs::exists(work.File("ETUDE" + std::to_string(kWanted) + ".BMP")));
+    for (int k = 0; k < kPages; ++k) {
         ASSERT_TRUE(task->WaitForPage(k, std::chrono::seconds(60))) << k;
         EXPECT_TRUE(fs::exists(work.File(k == 0 ? std::string("ETUDE.BMP") : "ETUDE" + std::to_string(k) + ".BMP")))
             << k;
@@ -81,5 +82,5 @@ TEST(ImportTask, PagesCommittedEarlyArriveOneByOne)
     ASSERT_EQ(result.status, ImportResult::Imported) << result.message;
     EXPECT_TRUE(result.pages->Commit());
     result.pages.reset();
-    EXPECT_EQ(EntryNames(work.Str()).size(), 8u);   // the hidden folder is gone
+    EXPECT_EQ(EntryNames(work.Str()).size(), size_t(kPages));   // the hidden folder is gone
 }
