@@ -1,6 +1,7 @@
 #include "viewer/OverlayFit.h"
 
 #include "imaging/ImgInvert.h"
+#include "viewer/PageCrop.h"
 #include "imaging/resample.h"
 
 #include <algorithm>
@@ -68,17 +69,13 @@ PageRenderRequest DocumentPart(int documentPage, const Rect& crop, int pageWidth
 {
     PageRenderRequest part;
     part.page = documentPage;
-    if (pageWidth < 1 || pageHeight < 1)
+    const Rect cut = CutToPage(crop, pageWidth, pageHeight);
+    if (cut.width == 0)
         return part;
-    const int left = std::max(0, crop.left), top = std::max(0, crop.top);
-    const int right = std::min(pageWidth, crop.left + crop.width);
-    const int bottom = std::min(pageHeight, crop.top + crop.height);
-    if (crop.width <= 0 || crop.height <= 0 || right <= left || bottom <= top)
-        return part;
-    part.left = double(left) / pageWidth;
-    part.top = double(top) / pageHeight;
-    part.right = double(right) / pageWidth;
-    part.bottom = double(bottom) / pageHeight;
+    part.left = double(cut.left) / pageWidth;
+    part.top = double(cut.top) / pageHeight;
+    part.right = double(cut.left + cut.width) / pageWidth;
+    part.bottom = double(cut.top + cut.height) / pageHeight;
     return part;
 }
 

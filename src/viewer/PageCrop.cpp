@@ -129,13 +129,21 @@ Rect WithMargin(const Rect& box, int pageWidth, int pageHeight)
     return Rect{left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
-Bitmap CropPage(const Bitmap& page, const Rect& box)
+Rect CutToPage(const Rect& box, int width, int height)
 {
     const int left = std::max(0, box.left), top = std::max(0, box.top);
-    const int right = std::min(page.Width(), box.left + box.width);
-    const int bottom = std::min(page.Height(), box.top + box.height);
-    if (box.width <= 0 || box.height <= 0 || right <= left || bottom <= top ||
-        (left == 0 && top == 0 && right == page.Width() && bottom == page.Height()))
+    const int right = std::min(width, box.left + box.width);
+    const int bottom = std::min(height, box.top + box.height);
+    if (box.width <= 0 || box.height <= 0 || right <= left || bottom <= top)
+        return Rect{};
+    return Rect{left, top, right - left, bottom - top};
+}
+
+Bitmap CropPage(const Bitmap& page, const Rect& box)
+{
+    const Rect part = CutToPage(box, page.Width(), page.Height());
+    const int left = part.left, top = part.top, right = part.left + part.width, bottom = part.top + part.height;
+    if (part.width == 0 || (left == 0 && top == 0 && right == page.Width() && bottom == page.Height()))
         return page;
     Bitmap source = page;
     if (source.GetPixelFormat() != PixelFormat::pf24bit)

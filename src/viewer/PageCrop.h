@@ -20,6 +20,8 @@ Rect WithMargin(const Rect& box, int pageWidth, int pageHeight);
 // where that reaches beyond it, so no page loses ink to a box found from other pages. Empty when
 // the score's box is.
 Rect PageCropBox(const Bitmap& page, const Rect& scoreBox);
+// The box cut to a page of width x height; empty when nothing of it lies on the page.
+Rect CutToPage(const Rect& box, int width, int height);
 // The part of the page within the box (cut to the page), at 24 bits; the page as it is when the
 // box is empty or covers it whole.
 Bitmap CropPage(const Bitmap& page, const Rect& box);

@@ -22,15 +22,20 @@ bool StampPageFile(const std::string& path, FileStamp& stamp, FolderNameCache* n
     return true;
 }
 
+Bitmap LoadCutPage(const std::string& path, const Rect& scoreBox, int documentPage, PageRenderRequest& part,
+                   FolderNameCache* names)
+{
+    Bitmap page = LoadPageFile(path, names);
+    const Rect crop = PageCropBox(page, scoreBox);
+    part = DocumentPart(documentPage, crop, page.Width(), page.Height());
+    return crop.width > 0 ? CropPage(page, crop) : page;
+}
+
 void MakePreparedPage(const PageRecipe& recipe, PreparedPage& made, ResampleContext& resample, TurnScratch& turn,
                       FolderNameCache* names)
 {
     made.recipe = recipe;
-    made.page = LoadPageFile(recipe.path, names);
-    const Rect crop = PageCropBox(made.page, recipe.crop);
-    made.part = DocumentPart(recipe.documentPage, crop, made.page.Width(), made.page.Height());
-    if (crop.width > 0)
-        made.page = CropPage(made.page, crop);
+    made.page = LoadCutPage(recipe.path, recipe.crop, recipe.documentPage, made.part, names);
     if (recipe.turns != 0)
         ImgRotateTurns(made.page, recipe.turns, turn, resample.Pool());
     if (recipe.inverted)

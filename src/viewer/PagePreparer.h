@@ -70,6 +70,11 @@ struct PreparedPage {
     PageRenderRequest part;   // the part of the document's page the page shows (DocumentPart)
 };
 
+// A page file as loaded and cut to its margin crop (PageCropBox of the score's box; empty: not
+// cut), and the part of the document's page documentPage that it shows. Errors propagate.
+Bitmap LoadCutPage(const std::string& path, const Rect& scoreBox, int documentPage, PageRenderRequest& part,
+                   FolderNameCache* names = nullptr);
+
 // Makes a page by the recipe, as a page key does: load, crop, turn, invert in night mode, resample into
 // an overlay bitmap sized height first, then width (or have the document draw the overlay's page,
 // when the recipe names one). Errors propagate.

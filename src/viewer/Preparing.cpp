@@ -74,6 +74,7 @@ void ViewerCore::EnsureCropBox()
         if (incoming_ && IncomingIndex(PagePath(k)) >= 0 && !incoming_->Ready(k))
             continue;
         try {
+            // Named from the work copies' base: known before page 1 of a new score is shown.
             const Bitmap page = LoadPageFile(k == 0 ? workBase_ + ".BMP" : NumberedPagePath(workBase_, k), &names_);
             box = UnionBox(box, FindContentBox(page));
             width = std::max(width, page.Width());

@@ -8,7 +8,6 @@
 #include "imaging/ImgFlip.h"
 #include "imaging/ImgInvert.h"
 #include "viewer/OverlayFit.h"
-#include "viewer/PageCrop.h"
 #include "viewer/PageFiles.h"
 
 #include <algorithm>
@@ -279,7 +278,7 @@ void ViewerCore::SetPage(Slot slot, Bitmap&& page)
     if (preparer_)
         preparer_->Recycle(std::move(s.page));
     s.page = std::move(page);
-    s.documentPage = -1;
+    s.documentPart = PageRenderRequest{-1};
     ++s.version;
 }
 
@@ -347,12 +346,8 @@ void ViewerCore::PresentPage(Slot slot, int k, const std::string& path, const Pr
     const bool prepared = (how.mayTakePrepared && TakePrepared(slot, k, path, how.turns, ready)) ||
         TakeNextPiecePage(slot, k, how.turns, ready);
     PageRenderRequest part = ready.part;
-    if (!prepared) {
-        Bitmap loaded = LoadPageFile(path, &names_);
-        const Rect crop = PageCropBox(loaded, Crop());
-        part = DocumentPart(k, crop, loaded.Width(), loaded.Height());
-        SetPage(slot, crop.width > 0 ? CropPage(loaded, crop) : std::move(loaded));
-    }
+    if (!prepared)
+        SetPage(slot, LoadCutPage(path, Crop(), k, part, &names_));
     part.page = k;
     labelAt(LabelAt::BeforeTurn);
     // Turned on a copy, so a page that cannot be turned stays as loaded. A prepared page is turned
@@ -372,7 +367,6 @@ void ViewerCore::PresentPage(Slot slot, int k, const std::string& path, const Pr
         SetPage(slot, std::move(inverted));
     }
     // The slot holds page k of the score as loaded, turned and inverted.
-    SlotOf(slot).documentPage = k;
     SlotOf(slot).documentTurns = how.turns;
     SlotOf(slot).documentPart = part;
     if (how.showImage)
@@ -429,7 +423,7 @@ void ViewerCore::BuildOverlay(Slot slot, const Bitmap* ready)
     // it so, as the error reports.
     BuildEmptyOverlay(slot);
     SlotState& s = SlotOf(slot);
-    const bool drawn = DocumentDraws() && s.documentPage >= 0 &&
+    const bool drawn = DocumentDraws() && s.documentPart.page >= 0 &&
         RenderOverlayBitmap(*renderer_, s.documentPart, s.documentTurns, settings_.nightMode, s.page, s.overlayBitmap,
                             settings_.keepProportions, turnScratch_, resample_->Pool());
     if (!drawn)

@@ -30,11 +30,11 @@ struct SlotState {
     bool overlay = false;      // the overlay exists (auto-scale built it)
     bool overlayShown = false;
     Bitmap overlayBitmap;
-    // The score's document page the page image is, and the quarter turns it was given; -1 when
-    // the image is no single page of it (a joined half-page view, a page of a BMP score).
-    int documentPage = -1;
+    // The score's document page the page image is and the part of it shown (the margin crop's), and
+    // the quarter turns it was given; page -1 when the image is no single page of it (a joined
+    // half-page view, a page of a BMP score).
+    PageRenderRequest documentPart{-1};
     int documentTurns = 0;
-    PageRenderRequest documentPart;   // the part of that page it shows (the margin crop's)
     uint64_t version = 1;      // bumped by every change of the bitmaps or of what is shown
 };
 
