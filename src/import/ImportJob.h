@@ -98,11 +98,8 @@ private:
 // Runs the import on the calling thread, with decoding threads of its own.
 ImportResult RunImport(ImportJob& job);
 
-// Counts a thread of an import while it runs (WaitForImportThreads).
-class ImportThreadCount {
-public:
-    ImportThreadCount();
-    ~ImportThreadCount();
-    ImportThreadCount(const ImportThreadCount&) = delete;
-    ImportThreadCount& operator=(const ImportThreadCount&) = delete;
-};
+// Runs work on a thread of the process's imports, one that may outlive its task (after a cancel
+// gives it up) and that WaitForImportThreads waits for: what work holds is released, and the
+// thread has ended, before that counts it as ended. Raises std::system_error when no thread can
+// be had.
+void StartImportThread(std::function<void()> work);

@@ -117,12 +117,10 @@ public:
         const int cores = options_.threads > 0 ? options_.threads : int(std::thread::hardware_concurrency());
         const int threads = std::max(1, std::min(cores, int(plans_.size())));
         std::vector<std::thread> workers;
+        workers.reserve(size_t(threads));   // no thread left unjoined by a failing growth
         try {
             for (int t = 0; t < threads; ++t)
-                workers.emplace_back([this] {
-                    const ImportThreadCount counted;
-                    Work();
-                });
+                workers.emplace_back([this] { Work(); });
         } catch (const std::system_error&) {
             // No more threads to be had: the ones started do the work.
             if (workers.empty())

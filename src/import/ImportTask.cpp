@@ -5,7 +5,9 @@
 
 #include "core/WorkFolders.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <list>
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
@@ -79,30 +81,84 @@ bool StagedScore::Commit()
 namespace {
 
 // The import threads of the whole process, as the process's threads are the process's: a
-// program ending must know whether one is still inside a decoder.
-std::mutex threadsMutex;
-std::condition_variable threadsEnded;
-int runningThreads = 0;
+// program ending must know that none is still inside a decoder, nor still tearing down what it
+// held (a thread that read an image keeps state in the image library until its very end).
+struct ImportThread {
+    std::thread thread;
+    bool done = false;   // the work has returned; joining waits for the rest of the thread's end
+};
+
+struct ImportThreads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::list<ImportThread> list;
+
+    // Takes the threads whose work is done out of the list, to be joined without the lock.
+    std::list<ImportThread> TakeDone()
+    {
+        std::list<ImportThread> done;
+        for (auto it = list.begin(); it != list.end();) {
+            const auto next = std::next(it);
+            if (it->done)
+                done.splice(done.end(), list, it);
+            it = next;
+        }
+        return done;
+    }
+};
+
+// Never destroyed: a thread a cancel left inside a decoder may outlive the program's static
+// destructors, and a thread still listed must not be destroyed unjoined.
+ImportThreads& Threads()
+{
+    static ImportThreads* const threads = new ImportThreads;
+    return *threads;
+}
+
+void Join(std::list<ImportThread>& done)
+{
+    for (ImportThread& t : done)
+        t.thread.join();   // its work has returned: only the thread's own end is left
+}
 
 }   // namespace
 
-ImportThreadCount::ImportThreadCount()
+void StartImportThread(std::function<void()> work)
 {
-    std::lock_guard<std::mutex> lock(threadsMutex);
-    ++runningThreads;
-}
-
-ImportThreadCount::~ImportThreadCount()
-{
-    std::lock_guard<std::mutex> lock(threadsMutex);
-    --runningThreads;
-    threadsEnded.notify_all();
+    ImportThreads& threads = Threads();
+    std::list<ImportThread> done;
+    {
+        std::lock_guard<std::mutex> lock(threads.mutex);
+        done = threads.TakeDone();
+        threads.list.emplace_back();
+        ImportThread& entry = threads.list.back();
+        try {
+            entry.thread = std::thread([&threads, &entry, work = std::move(work)] {
+                work();
+                std::lock_guard<std::mutex> ended(threads.mutex);
+                entry.done = true;
+                threads.ended.notify_all();
+            });
+        } catch (...) {
+            threads.list.pop_back();
+            Join(done);
+            throw;
+        }
+    }
+    Join(done);
 }
 
 bool WaitForImportThreads(std::chrono::milliseconds timeout)
 {
-    std::unique_lock<std::mutex> lock(threadsMutex);
-    return threadsEnded.wait_for(lock, timeout, [] { return runningThreads == 0; });
+    ImportThreads& threads = Threads();
+    std::unique_lock<std::mutex> lock(threads.mutex);
+    const bool ended = threads.ended.wait_for(lock, timeout, [&threads] {
+        return std::all_of(threads.list.begin(), threads.list.end(), [](const ImportThread& t) { return t.done; });
+    });
+    std::list<ImportThread> done = threads.TakeDone();
+    lock.unlock();
+    Join(done);
+    return ended;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -173,16 +229,12 @@ std::unique_ptr<ImportTask> ImportTask::Start(ImportRequest request, Callbacks c
     State* s = state.get();
     state->job.report = [s](const ImportProgress& progress) { s->Progress(progress); };
     // Both threads hold the state, so a task given up may go while they still run.
-    std::thread([state] {
-        const ImportThreadCount counted;
+    StartImportThread([state] {
         ImportResult result = RunImport(state->job);
         state->job.written.End();
         state->Finish(std::move(result));
-    }).detach();
-    std::thread([state] {
-        const ImportThreadCount counted;
-        state->Watch();
-    }).detach();
+    });
+    StartImportThread([state] { state->Watch(); });
     return std::unique_ptr<ImportTask>(new ImportTask(state));
 }
 

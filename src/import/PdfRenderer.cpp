@@ -173,8 +173,7 @@ public:
         drawing->request = request;
         drawing->deadline = Clock::now() + s.limits.timeLimit;
         try {
-            std::thread([shared = shared_, drawing] {
-                const ImportThreadCount counted;
+            StartImportThread([shared = shared_, drawing] {
                 QImage image = shared->Draw(*drawing);
                 {
                     std::lock_guard<std::mutex> lock(drawing->mutex);
@@ -184,7 +183,7 @@ public:
                 drawing->ended.notify_all();
                 std::lock_guard<std::mutex> lock(shared->mutex);
                 --shared->running;
-            }).detach();
+            });
         } catch (const std::system_error&) {
             Ended();
             return false;

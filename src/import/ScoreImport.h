@@ -243,8 +243,8 @@ ImportResult ImportScore(const std::string& file, const std::string& folder, con
                          const ImportOptions& options,
                          const std::function<bool(int done, int total)>& progress = {});
 
-// Waits until the threads of imports left to finish after a cancel have ended, or the time is
-// up; true when none runs. A program ends at once (without running its static destructors) when
+// Waits until every thread of the process's imports (those a cancel left to finish too) has
+// ended, with what it held and its thread-local state, or the time is up; true when none is left. A program ends at once (without running its static destructors) when
 // some still run, since they may be inside the decoders' libraries.
 bool WaitForImportThreads(std::chrono::milliseconds timeout);
 

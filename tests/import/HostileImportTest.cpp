@@ -199,7 +199,7 @@ TEST_P(HostileImport, IsRefusedOrImportedWithinTimeMemoryAndLeavesTheFoldersAsTh
         fs::create_directory(work.Path());
         break;
     case ImportResult::Failed:
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_NE(run.err.find(text), std::string::npos) << run.err;
         break;
     case ImportResult::Cancelled:
