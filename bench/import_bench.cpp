@@ -234,5 +234,6 @@ int main(int argc, char** argv)
     WaitForImportThreads(std::chrono::seconds(5));
     std::printf("\n");
     const int sharp = SharpnessPart(clientWidth, clientHeight, keepRatio);
+    WaitForImportThreads(std::chrono::seconds(5));
     return open != 0 ? open : sharp;
 }
