@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <list>
 #include <cstdio>
+#include <list>
 #include <thread>
 #include <unistd.h>
 

@@ -244,8 +244,9 @@ ImportResult ImportScore(const std::string& file, const std::string& folder, con
                          const std::function<bool(int done, int total)>& progress = {});
 
 // Waits until every thread of the process's imports (those a cancel left to finish too) has
-// ended, with what it held and its thread-local state, or the time is up; true when none is left. A program ends at once (without running its static destructors) when
-// some still run, since they may be inside the decoders' libraries.
+// ended, with what it held and its thread-local state, or the time is up; true when none is
+// left. A program ends at once (without running its static destructors) when some still run,
+// since they may be inside the decoders' libraries.
 bool WaitForImportThreads(std::chrono::milliseconds timeout);
 
 // The process-wide settings the decoders need, which the import never makes itself: Qt's image
